@@ -18,25 +18,7 @@ constexpr char DoubleUpRight = '\xC8';  // ╚
 constexpr int SideLength = FrameBottomRow - 2;        // 56 cells between the corners, down a side
 constexpr int TopLength = FrameRightColumn - 2;       // 32 cells between the corners, along a row
 
-std::uint8_t portByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
-
 }  // namespace
-
-void setPaletteEntry(int index, int red, int green, int blue) {
-    portOut(PaletteWriteIndexPort, portByte(index));
-    portOut(PaletteDataPort, portByte(red));
-    portOut(PaletteDataPort, portByte(green));
-    portOut(PaletteDataPort, portByte(blue));
-}
-
-PaletteColor getPaletteEntry(int index) {
-    portOut(PaletteReadIndexPort, portByte(index));
-    PaletteColor colour;
-    colour.red = portIn(PaletteDataPort);
-    colour.green = portIn(PaletteDataPort);
-    colour.blue = portIn(PaletteDataPort);
-    return colour;
-}
 
 std::string frameText() {
     std::string text;

@@ -6,21 +6,9 @@
 #include <array>
 #include <string>
 
+#include "surface/palette.h"
+
 namespace fogloom {
-
-// A palette entry as the registers pass it: 6-bit components 0..63.
-struct PaletteColor {
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-    friend bool operator==(const PaletteColor&, const PaletteColor&) = default;
-};
-
-// Writes one entry through the palette registers; only the low 8 bits of each argument
-// reach them.
-void setPaletteEntry(int index, int red, int green, int blue);
-// Reads one entry back through the palette registers.
-PaletteColor getPaletteEntry(int index);
 
 // The colours of entries 1..9 each time the frame is drawn.
 inline constexpr std::array<PaletteColor, 9> FramePalette = {{

@@ -2,43 +2,47 @@
 
 #include "app/menus.h"
 #include "app/services.h"
-#include "layers/picture.h"
+#include "surface/blit.h"
+#include "surface/image.h"
 #include "surface/keys.h"
 #include "surface/screen.h"
 
 namespace fogloom {
 
-void startProgram() {
-    seedRandom(clockSeconds());
+void ScreenSink::showCanvas(Image* canvas) {
+    blit(Surface::screen(), ShowX, ShowY, canvas, BlitMode::Opaque, -1);
+}
+
+void ScreenSink::paceBlends(int blends) {
+    for (int blend = 0; blend < blends; ++blend) sleepMs(1);
+}
+
+void ScreenSink::beep() { fogloom::beep(); }
+
+void startProgram(ProgramState& state) {
+    seedRandom(state.random, clockSeconds());
     setWindowTitle(WindowTitle);
 }
 
-void releaseWorkImages() {
-    WorkImages& images = picture().images;
-    destroyImage(images.canvas);
-    destroyImage(images.snapshot);
-    destroyImage(images.stamp);
-    images = {};
+void renewWorkImages(WorkImages& images) {
+    images = WorkImages();
+    Image* canvas = createImage(CanvasWidth, CanvasHeight, NoColor);
+    Image* snapshot = createImage(CanvasWidth, CanvasHeight, NoColor);
+    Image* stamp = createImage(StampSize, StampSize, NoColor);
+    images = WorkImages(canvas, snapshot, stamp);
 }
 
-void renewWorkImages() {
-    releaseWorkImages();
-    WorkImages& images = picture().images;
-    images.canvas = createImage(CanvasWidth, CanvasHeight, NoColor);
-    images.snapshot = createImage(CanvasWidth, CanvasHeight, NoColor);
-    images.stamp = createImage(StampSize, StampSize, NoColor);
-}
+bool runTurn(ProgramState& state) {
+    setScreenMode(PictureWidth, PictureHeight, 8);
+    state.kind = runShapeMenu();
+    if (!state.kind) return false;
+    state.layerCount = runLayerMenu();
+    setScreenMode(PictureWidth, PictureHeight, 24);
 
-bool runTurn() {
-    setScreenMode(272, 480, 8);
-    const std::optional<ShapeKind> kind = runShapeMenu();
-    if (!kind) return false;
-    picture().layerCount = runLayerMenu();
-    setScreenMode(272, 480, 24);
+    renewWorkImages(state.images);
 
-    renewWorkImages();
-
-    if (const Renderer render = rendererFor(*kind)) render();
+    ScreenSink sink;
+    renderPicture(recipeFor(*state.kind), state.images, state.layerCount, state.random, sink);
 
     // Any key ends the wait, the close request included.
     std::string key;
@@ -50,10 +54,11 @@ bool runTurn() {
 }
 
 int runProgram() {
-    startProgram();
-    while (runTurn()) {
+    ProgramState state;
+    startProgram(state);
+    while (runTurn(state)) {
     }
-    releaseWorkImages();
+    state.images = WorkImages();
     return 0;
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "bench/bench_support.h"
-#include "surface/blend_kernels.h"
+#include "kernels/blend_kernels.h"
 #include "surface/blit.h"
 #include "surface/blur.h"
 

@@ -18,15 +18,15 @@ void BM_WindowRefreshAllRows(benchmark::State& state) {
     openTrueColourScreen(false);
     setScreenMode(272, 480, static_cast<int>(state.range(0)));
     {
-        std::lock_guard guard(display().lock);
+        std::lock_guard guard(screenState().lock);
         std::mt19937 random(3);
-        for (auto& byte : display().screen->pixels) byte = static_cast<std::uint8_t>(random());
+        for (auto& byte : screenState().screen->pixels) byte = static_cast<std::uint8_t>(random());
     }
     std::vector<std::uint32_t> frame(272 * 480);
     for (auto _ : state) {
         {
-            std::lock_guard guard(display().lock);
-            display().screen->markAll();
+            std::lock_guard guard(screenState().lock);
+            screenState().screen->markAll();
         }
         int first = 0, last = 0;
         screenFeed().takeRows(frame.data(), 272, 480, false, first, last);

@@ -3,7 +3,7 @@
 //
 // A turn here is what the main loop does around a picture: the two mode switches, the
 // release of the previous work images, the three new ones, and one picture (every kind that
-// has a renderer, in turn, with 10 to 50 layers). Exit status 1 when the resident memory
+// in turn, with 10 to 50 layers). Exit status 1 when the resident memory
 // after 100 turns is more than 1 MiB above that after the first.
 #include <unistd.h>
 
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "app/services.h"
 #include "layers/picture.h"
 #include "platform/headless.h"
 #include "surface/screen.h"
@@ -32,33 +31,34 @@ int main() {
     using namespace fogloom;
     platform::HeadlessPlatform headless({.realPauses = false, .realTone = false, .windowsOpen = true});
     platform::install(headless);
-    seedRandom(7);
-
-    std::vector<Renderer> renderers;
-    for (int kind = 1; kind <= 6; ++kind)
-        if (const Renderer render = rendererFor(static_cast<ShapeKind>(kind))) renderers.push_back(render);
-    if (renderers.empty()) {
-        std::fprintf(stderr, "fogloom-turn-memory: no kind has a renderer\n");
-        return 2;
-    }
+    // A silent sink that still shows every layer on the screen, as the window program does,
+    // without its pauses and tone.
+    struct ShowingSink : ScreenSink {
+        void paceBlends(int) override {}
+        void beep() override {}
+    } sink;
+    ProgramState state;
+    seedRandom(state.random, 7);
+    const auto recipes = shapeRecipes();
 
     auto turn = [&](int number) {
-        setScreenMode(272, 480, 8);
-        setScreenMode(272, 480, 24);
-        renewWorkImages();
-        picture().layerCount = 10 * (1 + number % 5);
-        renderers[number % renderers.size()]();
+        setScreenMode(PictureWidth, PictureHeight, 8);
+        setScreenMode(PictureWidth, PictureHeight, 24);
+        renewWorkImages(state.images);
+        const int layers = 10 * (1 + number % 5);
+        renderPicture(recipes[static_cast<std::size_t>(number) % recipes.size()], state.images, layers, state.random,
+                      sink);
     };
 
     turn(0);
     const long long first = residentBytes();
     for (int number = 1; number < 100; ++number) turn(number);
     const long long hundredth = residentBytes();
-    releaseWorkImages();
+    state.images = WorkImages();
     closeScreen();
 
     const long long growth = hundredth - first;
-    std::printf("kinds drawn: %zu\n", renderers.size());
+    std::printf("kinds drawn: %zu\n", recipes.size());
     std::printf("resident after turn 1:   %8.1f KiB\n", static_cast<double>(first) / 1024);
     std::printf("resident after turn 100: %8.1f KiB\n", static_cast<double>(hundredth) / 1024);
     std::printf("growth:                  %8.1f KiB (limit 1024 KiB)\n", static_cast<double>(growth) / 1024);

@@ -1,16 +1,41 @@
-#include "layers/pipeline.h"
-
 #include <cmath>
+#include <cstdint>
 
-#include "app/services.h"
-#include "surface/blit.h"
-#include "surface/blur.h"
-#include "surface/keys.h"
+#include "kernels/blit.h"
+#include "kernels/blur.h"
+#include "layers/picture.h"
 
 namespace fogloom {
-PictureState& picture() {
-    static PictureState state;
-    return state;
+
+WorkImages WorkImages::allocate() {
+    // One after the other, in this order, as the main loop makes them.
+    Image* canvas = allocateImage(CanvasWidth, CanvasHeight, 4, MaskColor);
+    Image* snapshot = allocateImage(CanvasWidth, CanvasHeight, 4, MaskColor);
+    Image* stamp = allocateImage(StampSize, StampSize, 4, MaskColor);
+    return WorkImages(canvas, snapshot, stamp);
+}
+
+PictureRecorder::PictureRecorder() : pixels_(static_cast<std::size_t>(PictureWidth) * PictureHeight, 0) {}
+
+void PictureRecorder::showCanvas(Image* canvas) {
+    const PixelView shown = picture();
+    blitPixels(shown, ShowX, ShowY, imageView(canvas), BlitMode::Opaque, -1);
+    if (onShown) onShown(shown);
+}
+
+double randomUnit(platform::Rand15& random) { return random.next() / 32768.0; }
+
+void seedRandom(platform::Rand15& random, double seed) {
+    // Truncate toward zero to a 32-bit integer; values beyond its range, and NaN, wrap as
+    // their low 32 bits would (NaN seeds as 0) instead of being undefined.
+    std::uint32_t value = 0;
+    if (std::isfinite(seed)) {
+        const double whole = std::trunc(seed);
+        const double wrapped = std::fmod(whole, 4294967296.0);
+        value = static_cast<std::uint32_t>(static_cast<std::int64_t>(wrapped));
+    }
+    random.seed(value);
+    random.next();
 }
 
 LayerValues layerValuesFrom(const ShapeRecipe& recipe, const double (&u)[4]) {
@@ -23,50 +48,37 @@ LayerValues layerValuesFrom(const ShapeRecipe& recipe, const double (&u)[4]) {
     return v;
 }
 
-LayerValues drawLayerValues(const ShapeRecipe& recipe) {
-    // One call of randomUnit per value, in order, and none more.
-    double u[4] = {randomUnit(), randomUnit(), randomUnit(), 0.0};
-    if (recipe.rotated) u[3] = randomUnit();
+LayerValues drawLayerValues(const ShapeRecipe& recipe, platform::Rand15& random) {
+    // One random unit per value, in order, and none more.
+    double u[4] = {0.0, 0.0, 0.0, 0.0};
+    u[0] = randomUnit(random);
+    u[1] = randomUnit(random);
+    u[2] = randomUnit(random);
+    if (recipe.rotated) u[3] = randomUnit(random);
     return layerValuesFrom(recipe, u);
 }
 
-void blurCanvas() {
-    const WorkImages& images = picture().images;
+void blurCanvas(const WorkImages& images, PictureSink& sink) {
     // The 18 blends (two passes of dx -2..0, dy -1..1, alpha 63) in one sweep that gives the
-    // same pixels as one blit after another, then the 18 pauses of 1 ms that pace the
-    // picture. The canvas is off screen, so nobody sees the blends apart anyway.
+    // same pixels as one blit after another, then the pause that paces the picture: the
+    // canvas is off screen, so nobody sees the blends apart anyway.
     constexpr int Passes = 2;
-    blurBlits(images.canvas, images.snapshot, 63, Passes);
-    for (int blend = 0; blend < Passes * BlurBlendsPerPass; ++blend) sleepMs(1);
+    blurPixels(imageView(images.canvas()), imageView(images.snapshot()), 63, Passes);
+    sink.paceBlends(Passes * BlurBlendsPerPass);
 }
 
-void showCanvas() { blit(Surface::screen(), -136, -240, picture().images.canvas, BlitMode::Opaque, -1); }
-
-void renderPicture(const ShapeRecipe& recipe) {
-    const WorkImages& images = picture().images;
-    fillBox(images.canvas, 0, 0, CanvasWidth - 1, CanvasHeight - 1, Black);
-    const int layers = picture().layerCount;
-    for (int layer = 1; layer <= layers; ++layer) {
-        const LayerValues values = drawLayerValues(recipe);
+void renderPicture(const ShapeRecipe& recipe, const WorkImages& images, int layerCount, platform::Rand15& random,
+                   PictureSink& sink) {
+    const PixelView canvas = imageView(images.canvas());
+    fillBoxPixels(canvas, 0, 0, CanvasWidth - 1, CanvasHeight - 1, Black);
+    for (int layer = 1; layer <= layerCount; ++layer) {
+        const LayerValues values = drawLayerValues(recipe, random);
         recipe.draw(images, values);
-        copyOut(images.canvas, 0, 0, CanvasWidth - 1, CanvasHeight - 1, images.snapshot);
-        blurCanvas();
-        showCanvas();
+        copyOutPixels(canvas, 0, 0, CanvasWidth - 1, CanvasHeight - 1, images.snapshot());
+        blurCanvas(images, sink);
+        sink.showCanvas(images.canvas());
     }
-    beep();
-}
-
-void drawSquare(Image* canvas, int cx, int cy, int s) {
-    fillBox(canvas, static_cast<float>(cx - s), static_cast<float>(cy - s), static_cast<float>(cx + s),
-            static_cast<float>(cy + s), White);
-    fillBox(canvas, static_cast<float>(cx - s + 2), static_cast<float>(cy - s + 2), static_cast<float>(cx + s - 2),
-            static_cast<float>(cy + s - 2), Grey);
-}
-
-void renderSquares() {
-    static constexpr ShapeRecipe squares{
-        14, false, [](const WorkImages& images, const LayerValues& v) { drawSquare(images.canvas, v.cx, v.cy, v.s); }};
-    renderPicture(squares);
+    sink.beep();
 }
 
 }  // namespace fogloom

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <span>
 
-#include "surface/blit.h"
-#include "surface/raster.h"
+#include "kernels/blit.h"
+#include "kernels/raster.h"
 
 namespace fogloom {
 namespace {
@@ -51,17 +51,6 @@ PolygonShape shapeFor(ShapeKind kind) {
 // The divisor of the vertex formula: slightly less than 180 / pi, and part of the shapes.
 constexpr double DegreesPerRadian = 57.29577951;
 
-template <ShapeKind Kind>
-void drawPolygonLayer(const WorkImages& images, const LayerValues& values) {
-    stampPolygon(images, Kind, values);
-}
-
-template <ShapeKind Kind>
-void renderPolygons() {
-    static constexpr ShapeRecipe recipe{14, true, drawPolygonLayer<Kind>};
-    renderPicture(recipe);
-}
-
 }  // namespace
 
 std::vector<StampPoint> polygonVertices(ShapeKind kind, int s, int r) {
@@ -85,28 +74,24 @@ std::vector<PolygonEdge> polygonEdges(ShapeKind kind) {
 void stampPolygon(const WorkImages& images, ShapeKind kind, const LayerValues& values) {
     const PolygonShape shape = shapeFor(kind);
     const std::vector<StampPoint> points = polygonVertices(kind, values.s, values.r);
-    Image* stamp = images.stamp;
-    constexpr float Last = StampSize - 1;
+    const PixelView stamp = imageView(images.stamp());
+    constexpr int Last = StampSize - 1;
 
-    fillBox(stamp, 0, 0, Last, Last, MaskColor);
+    fillBoxPixels(stamp, 0, 0, Last, Last, MaskColor);
     // Nine shifted copies of the outline: a white outline three pixels wide.
     for (int j = -1; j <= 1; ++j)
         for (int k = -1; k <= 1; ++k)
             for (const PolygonEdge& edge : shape.edges) {
                 const StampPoint a = points[static_cast<std::size_t>(edge.from)];
                 const StampPoint b = points[static_cast<std::size_t>(edge.to)];
-                drawLine(stamp, static_cast<float>(a.x + j), static_cast<float>(a.y + k), static_cast<float>(b.x + j),
-                         static_cast<float>(b.y + k), White);
+                drawLinePixels(stamp, a.x + j, a.y + k, b.x + j, b.y + k, White);
             }
-    floodFill(stamp, StampCentre, StampCentre, Grey, White);
-    copyOut(stamp, 0, 0, Last, Last, images.snapshot);
-    blit(images.canvas, static_cast<float>(values.cx - StampCentre), static_cast<float>(values.cy - StampCentre),
-         images.snapshot, BlitMode::Transparent, -1);
+    floodFillPixels(stamp, StampCentre, StampCentre, Grey, White);
+    // Through the snapshot, as the picture has always done: the snapshot is 128 x 128 until
+    // the next layer's full copy.
+    copyOutPixels(stamp, 0, 0, Last, Last, images.snapshot());
+    blitPixels(imageView(images.canvas()), values.cx - StampCentre, values.cy - StampCentre,
+               imageView(images.snapshot()), BlitMode::Transparent, -1);
 }
-
-void renderTriangles() { renderPolygons<ShapeKind::Triangles>(); }
-void renderRotatedSquares() { renderPolygons<ShapeKind::RotatedSquares>(); }
-void renderStars() { renderPolygons<ShapeKind::Stars>(); }
-void renderHexagons() { renderPolygons<ShapeKind::Hexagons>(); }
 
 }  // namespace fogloom

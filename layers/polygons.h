@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "layers/picture.h"
-#include "layers/pipeline.h"
 
 namespace fogloom {
 
@@ -36,10 +35,5 @@ std::vector<PolygonEdge> polygonEdges(ShapeKind kind);
 // The draw step of a polygon layer: builds the polygon in the stamp, copies the stamp into
 // the snapshot and blits it Transparent onto the canvas at (cx - 63, cy - 63).
 void stampPolygon(const WorkImages& images, ShapeKind kind, const LayerValues& values);
-
-void renderTriangles();
-void renderRotatedSquares();
-void renderStars();
-void renderHexagons();
 
 }  // namespace fogloom

@@ -21,14 +21,14 @@ void HeadlessPlatform::setWindowTitle(const std::string& title) { title_ = title
 void HeadlessPlatform::pauseMs(int ms) {
     pauses_.fetch_add(1, std::memory_order_relaxed);
     if (ms > 0) pausedMs_.fetch_add(ms, std::memory_order_relaxed);
-    if (options_.realPauses) preciseSleepMs(ms);
+    if (options_.realPauses) platform::pauseMs(ms);
 }
 
 void HeadlessPlatform::tone(int frequencyHz, int durationMs) {
     ++tones_;
     lastToneHz_ = frequencyHz;
     lastToneMs_ = durationMs;
-    if (options_.realTone) preciseSleepMs(durationMs);
+    if (options_.realTone) platform::pauseMs(durationMs);
 }
 
 double HeadlessPlatform::clockSeconds() { return monotonicSeconds(); }

@@ -10,7 +10,7 @@ double monotonicSeconds() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-void preciseSleepMs(int ms) {
+void pauseMs(int ms) {
     if (ms <= 0) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

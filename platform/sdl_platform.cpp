@@ -12,13 +12,12 @@
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/key_values.h"
 #include "platform/pause.h"
 
 namespace fogloom::platform {
 namespace {
 
-constexpr std::uint32_t CloseKeyValue = 107 * 256 + 255;
-constexpr std::uint32_t extended(int code) { return static_cast<std::uint32_t>(code) * 256 + 255; }
 constexpr int RefreshMs = 10;
 
 // BIOS extended codes of Alt with a letter, 'a'..'z'.
@@ -37,13 +36,13 @@ std::uint32_t keyValueFor(const SDL_Keysym& key) {
 
     if (k >= SDLK_F1 && k <= SDLK_F10) {
         const int n = static_cast<int>(k - SDLK_F1);
-        if (alt) return extended(104 + n);  // Alt+F4 is 107: the close request
-        if (ctrl) return extended(94 + n);
-        if (shift) return extended(84 + n);
-        return extended(59 + n);
+        if (alt) return extendedKey(104 + n);  // Alt+F4 is 107: the close request
+        if (ctrl) return extendedKey(94 + n);
+        if (shift) return extendedKey(84 + n);
+        return extendedKey(59 + n);
     }
-    if (k == SDLK_F11) return extended(alt ? 139 : ctrl ? 137 : shift ? 135 : 133);
-    if (k == SDLK_F12) return extended(alt ? 140 : ctrl ? 138 : shift ? 136 : 134);
+    if (k == SDLK_F11) return extendedKey(alt ? 139 : ctrl ? 137 : shift ? 135 : 133);
+    if (k == SDLK_F12) return extendedKey(alt ? 140 : ctrl ? 138 : shift ? 136 : 134);
 
     struct Move { SDL_Keycode key, keypad; int plain, withCtrl; };
     static constexpr Move moves[] = {
@@ -54,13 +53,13 @@ std::uint32_t keyValueFor(const SDL_Keysym& key) {
         {SDLK_INSERT, SDLK_KP_0, 82, 146},   {SDLK_DELETE, SDLK_KP_PERIOD, 83, 147}};
     for (const Move& m : moves) {
         // With Num Lock on, the keypad types its digits instead.
-        if (k == m.key || (k == m.keypad && !numLock)) return extended(ctrl ? m.withCtrl : m.plain);
+        if (k == m.key || (k == m.keypad && !numLock)) return extendedKey(ctrl ? m.withCtrl : m.plain);
     }
 
     if (alt) {
-        if (k >= SDLK_a && k <= SDLK_z) return extended(AltLetterCodes[k - SDLK_a]);
-        if (k >= SDLK_1 && k <= SDLK_9) return extended(120 + static_cast<int>(k - SDLK_1));
-        if (k == SDLK_0) return extended(129);
+        if (k >= SDLK_a && k <= SDLK_z) return extendedKey(AltLetterCodes[k - SDLK_a]);
+        if (k >= SDLK_1 && k <= SDLK_9) return extendedKey(120 + static_cast<int>(k - SDLK_1));
+        if (k == SDLK_0) return extendedKey(129);
         return 0;
     }
     // The keys that type control characters.
@@ -239,7 +238,7 @@ void SdlPlatform::handleEvent(const void* raw) {
     switch (event.type) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: feed_.keyTyped(CloseKeyValue); break;
+                case SDL_WINDOWEVENT_CLOSE: feed_.keyTyped(CloseKey); break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED:
@@ -330,7 +329,7 @@ void SdlPlatform::finish() {
     SDL_PushEvent(&wake);
 }
 
-void SdlPlatform::pauseMs(int ms) { preciseSleepMs(ms); }
+void SdlPlatform::pauseMs(int ms) { platform::pauseMs(ms); }
 
 double SdlPlatform::clockSeconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -406,9 +405,9 @@ void SdlPlatform::tone(int frequencyHz, int durationMs) {
         SDL_ClearQueuedAudio(audioDevice_);
         SDL_QueueAudio(audioDevice_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(Sint16)));
         SDL_PauseAudioDevice(audioDevice_, 0);
-        while (SDL_GetQueuedAudioSize(audioDevice_) > 0) preciseSleepMs(2);
+        while (SDL_GetQueuedAudioSize(audioDevice_) > 0) platform::pauseMs(2);
         // What was handed to the device last still has to be played.
-        preciseSleepMs(audioBufferFrames_ * 1000 / std::max(audioRate_, 1));
+        platform::pauseMs(audioBufferFrames_ * 1000 / std::max(audioRate_, 1));
         SDL_PauseAudioDevice(audioDevice_, 1);
     }
     std::this_thread::sleep_until(end);

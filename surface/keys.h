@@ -6,12 +6,9 @@
 #include <mutex>
 #include <string>
 
-namespace fogloom {
+#include "platform/key_values.h"
 
-// A key without a character: its IBM PC BIOS extended code * 256 + 255.
-constexpr std::uint32_t extendedKey(int code) { return static_cast<std::uint32_t>(code) * 256 + 255; }
-// The user asked to close the window (close button, Alt+F4).
-inline constexpr std::uint32_t CloseKey = extendedKey(107);
+namespace fogloom {
 
 // A ring of 16 slots holding at most 15 keys; when full, the oldest key is dropped.
 // Safe to fill from the window thread while the program's thread polls it.

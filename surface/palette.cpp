@@ -8,7 +8,7 @@ namespace fogloom {
 namespace {
 
 // The registers themselves. There is one set for the whole process: opening a screen
-// leaves them as they are. Touched only while the display lock is held.
+// leaves them as they are. Touched only while the screen lock is held.
 struct PaletteDac {
     std::uint8_t index = 0;
     int position = 0;                   // 0 red, 1 green, 2 blue
@@ -20,9 +20,9 @@ PaletteDac& paletteDac() {
     return registers;
 }
 
-// The open screen when it is 8-bit, with the display lock held.
+// The open screen when it is 8-bit, with the screen lock held.
 Screen* paletteScreen() {
-    auto& screen = display().screen;
+    auto& screen = screenState().screen;
     return screen && screen->bytesPerPixel == 1 ? &*screen : nullptr;
 }
 
@@ -39,7 +39,7 @@ void nextEntry(PaletteDac& dac) {
 }  // namespace
 
 void portOut(std::uint16_t port, std::uint8_t value) {
-    std::lock_guard guard(display().lock);
+    std::lock_guard guard(screenState().lock);
     Screen* screen = paletteScreen();
     if (screen == nullptr) return;
     PaletteDac& dac = paletteDac();
@@ -66,7 +66,7 @@ void portOut(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint8_t portIn(std::uint16_t port) {
-    std::lock_guard guard(display().lock);
+    std::lock_guard guard(screenState().lock);
     Screen* screen = paletteScreen();
     if (screen == nullptr || port != PaletteDataPort) return 0;
     PaletteDac& dac = paletteDac();
@@ -76,6 +76,28 @@ std::uint8_t portIn(std::uint16_t port) {
     dac.components[dac.position] = value;
     if (++dac.position == 3) nextEntry(dac);
     return value;
+}
+
+namespace {
+
+std::uint8_t portByte(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+}  // namespace
+
+void setPaletteEntry(int index, int red, int green, int blue) {
+    portOut(PaletteWriteIndexPort, portByte(index));
+    portOut(PaletteDataPort, portByte(red));
+    portOut(PaletteDataPort, portByte(green));
+    portOut(PaletteDataPort, portByte(blue));
+}
+
+PaletteColor getPaletteEntry(int index) {
+    portOut(PaletteReadIndexPort, portByte(index));
+    PaletteColor colour;
+    colour.red = portIn(PaletteDataPort);
+    colour.green = portIn(PaletteDataPort);
+    colour.blue = portIn(PaletteDataPort);
+    return colour;
 }
 
 }  // namespace fogloom

@@ -27,4 +27,18 @@ constexpr std::uint8_t widenComponent(std::uint8_t sixBits) {
     return static_cast<std::uint8_t>((sixBits & 63u) * 255u / 63u);
 }
 
+// A palette entry as the registers pass it: 6-bit components 0..63.
+struct PaletteColor {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    friend bool operator==(const PaletteColor&, const PaletteColor&) = default;
+};
+
+// Writes one entry through the palette registers; only the low 8 bits of each argument
+// reach them.
+void setPaletteEntry(int index, int red, int green, int blue);
+// Reads one entry back through the palette registers.
+PaletteColor getPaletteEntry(int index);
+
 }  // namespace fogloom

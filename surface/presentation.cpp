@@ -12,8 +12,8 @@ class ScreenFeed final : public platform::WindowFeed {
 public:
     bool takeRows(std::uint32_t* frame, int width, int height, bool everything, int& firstRow,
                   int& lastRow) override {
-        std::lock_guard guard(display().lock);
-        auto& screen = display().screen;
+        std::lock_guard guard(screenState().lock);
+        auto& screen = screenState().screen;
         if (!screen || screen->width != width || screen->height != height) return false;
         if (screen->paletteChanged) {
             for (int i = 0; i < 256; ++i) {

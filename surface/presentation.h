@@ -10,7 +10,7 @@ namespace fogloom {
 // (the palette as 256 XRGB values; unused for 32-bit rows).
 void convertRows(const Screen& screen, const std::uint32_t* lookup, std::uint32_t* frame, int first, int last);
 
-// The feed the real window is served from: it reads the screen under the display lock.
+// The feed the real window is served from: it reads the screen under the screen lock.
 platform::WindowFeed& screenFeed();
 
 }  // namespace fogloom

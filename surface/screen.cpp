@@ -16,13 +16,13 @@ void Screen::markRows(RowSpan rows) {
 
 void Screen::markAll() { std::fill(rowMarks.begin(), rowMarks.end(), std::uint8_t{1}); }
 
-Display& display() {
-    static Display instance;
+ScreenState& screenState() {
+    static ScreenState instance;
     return instance;
 }
 
-SurfaceAccess::SurfaceAccess(Surface target) : guard_(display().lock) {
-    auto& screen = display().screen;
+SurfaceAccess::SurfaceAccess(Surface target) : guard_(screenState().lock) {
+    auto& screen = screenState().screen;
     screenOpen_ = screen.has_value();
     screenBytesPerPixel_ = screenOpen_ ? screen->bytesPerPixel : 0;
     if (target.isScreen()) {
@@ -53,7 +53,7 @@ bool setScreenMode(int width, int height, int depth) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
 
     auto& platform = platform::current();
-    auto& shared = display();
+    auto& shared = screenState();
     platform.closeWindow();
     std::string title;
     {
@@ -87,21 +87,21 @@ bool setScreenMode(int width, int height, int depth) {
 void setWindowTitle(const std::string& title) {
     std::string kept = title.substr(0, 127);
     {
-        std::lock_guard guard(display().lock);
-        display().title = kept;
+        std::lock_guard guard(screenState().lock);
+        screenState().title = kept;
     }
     platform::current().setWindowTitle(kept);
 }
 
 int currentBytesPerPixel() {
-    std::lock_guard guard(display().lock);
-    return display().screen ? display().screen->bytesPerPixel : 0;
+    std::lock_guard guard(screenState().lock);
+    return screenState().screen ? screenState().screen->bytesPerPixel : 0;
 }
 
 void closeScreen() {
     platform::current().closeWindow();
-    std::lock_guard guard(display().lock);
-    display().screen.reset();
+    std::lock_guard guard(screenState().lock);
+    screenState().screen.reset();
 }
 
 const Palette& defaultPalette() {

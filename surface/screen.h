@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "surface/image.h"
-#include "surface/pixels.h"
+#include "kernels/image.h"
+#include "kernels/pixels.h"
 
 namespace fogloom {
 
@@ -48,12 +48,12 @@ struct Screen {
 // Everything the drawing layer keeps for the whole process, in one place: the screen (none
 // before the first successful mode switch), the window title and the lock that every
 // drawing operation and every window refresh take.
-struct Display {
+struct ScreenState {
     std::mutex lock;
     std::optional<Screen> screen;
     std::string title;  // Windows-1252 bytes, at most 127
 };
-Display& display();
+ScreenState& screenState();
 
 // What a drawing operation draws on: the screen or an image.
 class Surface {
@@ -69,7 +69,7 @@ private:
     bool screen_ = false;
 };
 
-// The pixels of a surface, resolved while the display lock is held. Writing to the screen
+// The pixels of a surface, resolved while the screen lock is held. Writing to the screen
 // through it marks the rows that `finish` is given.
 class SurfaceAccess {
 public:

@@ -9,39 +9,15 @@
 
 namespace fogloom {
 
-RowSpan drawGlyph(const PixelView& target, int x, int y, const Glyph& glyph, std::uint32_t foreground,
-                  std::uint32_t background) {
-    RowSpan written;
-    // Wholly outside first, so that no far-off position can overflow below.
-    if (target.empty() || x >= target.width || y >= target.height || x <= -CellSize || y <= -CellSize) {
-        return written;
-    }
-    const int x1 = std::max(x, 0);
-    const int x2 = std::min(x + CellSize - 1, target.width - 1);
-    if (x1 > x2) return written;
-    for (int gy = 0; gy < CellSize; ++gy) {
-        const int py = y + gy;
-        if (py < 0 || py >= target.height) continue;
-        const unsigned bits = glyph[static_cast<std::size_t>(gy)];
-        for (int px = x1; px <= x2; ++px) {
-            const bool set = (bits & (0x80u >> (px - x))) != 0;
-            target.set(px, py, set ? foreground : background);
-        }
-        if (written.empty()) written.first = py;
-        written.last = py;
-    }
-    return written;
-}
-
 namespace {
 
 // The end-of-picture tone, which code 7 sounds too.
 constexpr int BellHz = 1000;
 constexpr int BellMs = 250;
 
-// The screen while the display lock is held, when it has a text grid.
+// The screen while the screen lock is held, when it has a text grid.
 Screen* consoleScreen() {
-    auto& screen = display().screen;
+    auto& screen = screenState().screen;
     if (!screen || screen->text.columns < 1 || screen->text.rows < 1) return nullptr;
     return &*screen;
 }
@@ -100,7 +76,7 @@ void putCharacter(Screen& screen, std::uint8_t code) {
 }  // namespace
 
 bool locate(int row, int column) {
-    std::lock_guard guard(display().lock);
+    std::lock_guard guard(screenState().lock);
     Screen* screen = consoleScreen();
     if (screen == nullptr) return false;
     TextState& text = screen->text;
@@ -114,7 +90,7 @@ bool locate(int row, int column) {
 }
 
 void printText(std::string_view text, bool newline) {
-    std::unique_lock guard(display().lock);
+    std::unique_lock guard(screenState().lock);
     const std::size_t length = text.size() + (newline ? 2 : 0);
     if (consoleScreen() == nullptr) return;
     // A scroll left pending by the previous print happens now, even for an empty text.
@@ -156,16 +132,16 @@ void printText(std::string_view text, bool newline) {
 }
 
 void setColor(std::optional<std::uint32_t> foreground, std::optional<std::uint32_t> background) {
-    std::lock_guard guard(display().lock);
-    auto& screen = display().screen;
+    std::lock_guard guard(screenState().lock);
+    auto& screen = screenState().screen;
     if (!screen) return;
     if (foreground) screen->text.foreground = keptColour(*screen, *foreground);
     if (background) screen->text.background = keptColour(*screen, *background);
 }
 
 void clearScreen() {
-    std::lock_guard guard(display().lock);
-    auto& screen = display().screen;
+    std::lock_guard guard(screenState().lock);
+    auto& screen = screenState().screen;
     if (!screen) return;
     const PixelView view = screen->view();
     for (int y = 0; y < view.height; ++y) view.setRun(y, 0, view.width - 1, screen->text.background);
@@ -176,8 +152,8 @@ void clearScreen() {
 }
 
 TextCursor textCursor() {
-    std::lock_guard guard(display().lock);
-    const auto& screen = display().screen;
+    std::lock_guard guard(screenState().lock);
+    const auto& screen = screenState().screen;
     if (!screen) return {};
     return {screen->text.cursorRow, screen->text.cursorColumn, screen->text.scrollPending};
 }

@@ -6,22 +6,11 @@
 #include <optional>
 #include <string_view>
 
-#include "surface/font.h"
-#include "surface/pixels.h"
+#include "kernels/glyph.h"
 
 namespace fogloom {
 
-inline constexpr int CellSize = 8;  // a character cell is 8 x 8 pixels
-
-// --- Kernel over a pixel view (no lock, no marks) ---
-
-// Paints the whole 8 x 8 cell whose top-left pixel is (x, y): `foreground` where the glyph
-// has a bit set, `background` elsewhere, by the colour rules of the view. Pixels outside
-// the view are left out. Returns the rows written.
-RowSpan drawGlyph(const PixelView& target, int x, int y, const Glyph& glyph, std::uint32_t foreground,
-                  std::uint32_t background);
-
-// --- The console of the open screen (all take the display lock and mark the rows they write) ---
+// All take the screen lock and mark the rows they write.
 
 // Moves the cursor to a row (1..rows) and column (1..columns); 0 keeps the present one.
 // Outside the grid, or with no screen open, it fails and nothing changes. Otherwise it

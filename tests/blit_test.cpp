@@ -111,8 +111,8 @@ TEST_F(BlitTest, ShowingTheCanvasPlacesItsMiddleOnTheScreen) {
     ASSERT_EQ(blit(Surface::screen(), -136, -240, canvas, BlitMode::Opaque, -1), 0);
     for (int y = 0; y < 480; y += 3)
         for (int x = 0; x < 272; x += 3) ASSERT_EQ(screenPixel(x, y), pixel(canvas, x + 136, y + 240));
-    std::lock_guard guard(display().lock);
-    for (std::uint8_t mark : display().screen->rowMarks) EXPECT_EQ(mark, 1);
+    std::lock_guard guard(screenState().lock);
+    for (std::uint8_t mark : screenState().screen->rowMarks) EXPECT_EQ(mark, 1);
 }
 
 TEST_F(BlitTest, BlitFailsWithoutAScreenOrAcrossDepths) {
@@ -163,8 +163,8 @@ TEST_F(BlitTest, FillBoxOutsideOrWithNonFiniteCornersDrawsNothing) {
 
 TEST_F(BlitTest, FillBoxOnTheScreenMarksOnlyItsRows) {
     fillBox(Surface::screen(), 3, 10, 9, 12, White);
-    std::lock_guard guard(display().lock);
-    const auto& marks = display().screen->rowMarks;
+    std::lock_guard guard(screenState().lock);
+    const auto& marks = screenState().screen->rowMarks;
     for (int y = 0; y < 480; ++y) EXPECT_EQ(marks[y], (y >= 10 && y <= 12) ? 1 : 0) << y;
 }
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "layers/pipeline.h"
-#include "surface/blend_kernels.h"
+#include "layers/picture.h"
+#include "kernels/blend_kernels.h"
 #include "surface/blit.h"
 #include "surface/blur.h"
 #include "test_support.h"
@@ -274,9 +274,9 @@ using BlurCanvasTest = testing::TrueColourTest;
 // pauses that pace the picture.
 TEST_F(BlurCanvasTest, BlurCanvasGivesTheEighteenPlainBlendsAndPausesEighteenTimes) {
     std::mt19937 random(17);
-    Image* canvas = ownedImage(544, 960, 0);
-    Image* snapshot = ownedImage(544, 960, MaskColor);
-    picture().images = {canvas, snapshot, nullptr};
+    images_ = WorkImages(allocateImage(544, 960, 4, 0), allocateImage(544, 960, 4, MaskColor), nullptr);
+    Image* canvas = images_.canvas();
+    Image* snapshot = images_.snapshot();
     Picture expected(544, 960, 0);
     for (int y = 0; y < 960; ++y)
         for (int x = 0; x < 544; ++x) {
@@ -288,7 +288,8 @@ TEST_F(BlurCanvasTest, BlurCanvasGivesTheEighteenPlainBlendsAndPausesEighteenTim
     ASSERT_EQ(copyOut(canvas, 0, 0, 543, 959, snapshot), 0);
     referenceBlur(expected, frozen, 63, 2);
 
-    blurCanvas();
+    ScreenSink sink;
+    blurCanvas(images_, sink);
 
     const PixelView view = imageView(canvas);
     expectSamePixels(std::vector<std::uint32_t>(view.row32(0), view.row32(0) + 544 * 960), expected.pixels(), 544,

@@ -1,7 +1,6 @@
 // The circles kind: the draw step at the extremes of its radius, and the renderer.
 #include <gtest/gtest.h>
 
-#include "app/services.h"
 #include "layers/circles.h"
 #include "raster_reference.h"
 #include "test_support.h"
@@ -68,12 +67,10 @@ TEST_F(CirclesTest, ANewCircleHidesWhatLiesBeneath) {
 }
 
 TEST_F(CirclesTest, ACirclePictureOfTenLayers) {
-    const WorkImages& images = usePictureImages(10);
-    seedRandom(11);
-    renderCircles();
+    renderKind(ShapeKind::Circles, 10, 11);
     EXPECT_EQ(platform_.tones(), 1);
     EXPECT_EQ(platform_.pauses(), 180);
-    EXPECT_EQ(pixel(images.stamp, 64, 64), MaskColor) << "circles never touch the stamp";
+    EXPECT_EQ(pixel(images_.stamp(), 64, 64), MaskColor) << "circles never touch the stamp";
     EXPECT_EQ(randomCallsSince(11), 30) << "three random values a layer";
 }
 

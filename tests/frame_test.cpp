@@ -38,8 +38,8 @@ TEST_F(FrameTest, DrawingSetsTheFramePaletteAsShownColours) {
     const Rgb shown[9] = {{0xFF, 0xFF, 0xFF}, {0xFF, 0xE6, 0xEE}, {0xFF, 0xA1, 0xD2},
                           {0xFA, 0x50, 0xA1}, {0xE2, 0x69, 0x6D}, {0xC6, 0xA1, 0x44},
                           {0xA5, 0xEA, 0x18}, {0xC6, 0xFF, 0x6D}, {0xE6, 0xFF, 0xC2}};
-    std::lock_guard guard(display().lock);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(display().screen->palette[static_cast<std::size_t>(i + 1)], shown[i]) << i + 1;
+    std::lock_guard guard(screenState().lock);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(screenState().screen->palette[static_cast<std::size_t>(i + 1)], shown[i]) << i + 1;
 }
 
 TEST_F(FrameTest, CornersAndSidesCarryTheirGlyphsAndColours) {

@@ -4,8 +4,6 @@
 #include <string>
 #include <thread>
 
-#include "app/services.h"
-#include "layers/pipeline.h"
 #include "test_support.h"
 
 namespace fogloom {
@@ -75,8 +73,6 @@ TEST_F(KeysTest, PollClearsTheArrivedFlag) {
 // The window thread keeps adding keys while the program's thread draws a picture.
 TEST_F(KeysTest, AKeyStormDuringAPictureKeepsTheLastFifteen) {
     ASSERT_TRUE(setScreenMode(272, 480, 24));
-    usePictureImages(10);
-    seedRandom(3);
     auto valueOf = [](std::uint32_t i) {
         return i % 3 == 0 ? CloseKey : i % 3 == 1 ? extendedKey(72) : static_cast<std::uint32_t>('0' + i % 10);
     };
@@ -86,7 +82,7 @@ TEST_F(KeysTest, AKeyStormDuringAPictureKeepsTheLastFifteen) {
             if (i % 64 == 0) std::this_thread::yield();
         }
     });
-    renderSquares();
+    renderKind(ShapeKind::Squares, 10, 3);
     storm.join();
     EXPECT_EQ(platform_.tones(), 1);
     ASSERT_EQ(keyQueue().size(), 15);

@@ -185,8 +185,8 @@ TEST_F(MenusTest, IdleStepsRecolourTheFrameWithoutDrawing) {
         EXPECT_TRUE(setScreenMode(272, 480, 8));
         queue(keys);
         runShapeMenu();
-        std::lock_guard guard(display().lock);
-        return display().screen->pixels;
+        std::lock_guard guard(screenState().lock);
+        return screenState().screen->pixels;
     };
     const auto chosenAtOnce = screenAfter({'1'});
     const auto afterThreeIdleSteps = screenAfter({'a', 'b', 'c', '2'});
@@ -211,7 +211,7 @@ TEST_F(MenusTest, ATurnGoesFromTheMenusToAPictureAndBack) {
     // Squares, 10 layers, any key after the picture, then quit on the next shape menu.
     queue({'3', '1', CloseKey, '7'});
     EXPECT_EQ(runProgram(), 0);
-    EXPECT_EQ(picture().layerCount, 10);
+    EXPECT_EQ(platform_.pausedMs(), 10 * 18 + 2) << "ten layers of 18 blends of 1 ms, then one 2 ms step of the wait";
     EXPECT_EQ(platform_.tones(), 1);
     EXPECT_EQ(platform_.windowsOpened() - windowsBefore, 3) << "8-bit, true colour, 8-bit";
     EXPECT_EQ(keyQueue().size(), 0);

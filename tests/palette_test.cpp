@@ -18,8 +18,8 @@ protected:
         ASSERT_TRUE(setScreenMode(272, 480, 8));
     }
     Rgb entry(int index) {
-        std::lock_guard guard(display().lock);
-        return display().screen->palette[static_cast<std::size_t>(index)];
+        std::lock_guard guard(screenState().lock);
+        return screenState().screen->palette[static_cast<std::size_t>(index)];
     }
     std::array<int, 3> read(int index) {
         portOut(0x3C7, static_cast<std::uint8_t>(index));
@@ -35,19 +35,19 @@ protected:
         portOut(0x3C9, static_cast<std::uint8_t>(blue));
     }
     void forgetChanges() {
-        std::lock_guard guard(display().lock);
-        auto& screen = *display().screen;
+        std::lock_guard guard(screenState().lock);
+        auto& screen = *screenState().screen;
         std::fill(screen.rowMarks.begin(), screen.rowMarks.end(), std::uint8_t{0});
         screen.paletteChanged = false;
     }
     long markedRows() {
-        std::lock_guard guard(display().lock);
-        const auto& marks = display().screen->rowMarks;
+        std::lock_guard guard(screenState().lock);
+        const auto& marks = screenState().screen->rowMarks;
         return std::count(marks.begin(), marks.end(), std::uint8_t{1});
     }
     bool paletteChanged() {
-        std::lock_guard guard(display().lock);
-        return display().screen->paletteChanged;
+        std::lock_guard guard(screenState().lock);
+        return screenState().screen->paletteChanged;
     }
 };
 

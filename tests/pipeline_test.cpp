@@ -1,9 +1,9 @@
 // The picture sequence, the blur and the squares kind.
 #include <gtest/gtest.h>
 
-#include "app/services.h"
-#include "layers/pipeline.h"
 #include "surface/blit.h"
+#include "layers/picture.h"
+#include "layers/squares.h"
 #include "test_support.h"
 
 namespace fogloom {
@@ -13,22 +13,25 @@ class PipelineTest : public testing::TrueColourTest {
 protected:
     // A small canvas and snapshot holding the same grey levels.
     void useSmallCanvas(int width, int height, const std::vector<int>& levels) {
-        picture().images.canvas = ownedImage(width, height, 0);
-        picture().images.snapshot = ownedImage(width, height, 0);
+        images_ = WorkImages(allocateImage(width, height, 4, 0), allocateImage(width, height, 4, 0), nullptr);
         for (int i = 0; i < width * height; ++i) {
             const auto grey = static_cast<std::uint32_t>(levels[i] * 0x010101);
-            imageView(picture().images.canvas).set(i % width, i / width, grey);
-            imageView(picture().images.snapshot).set(i % width, i / width, grey);
+            imageView(images_.canvas()).set(i % width, i / width, grey);
+            imageView(images_.snapshot()).set(i % width, i / width, grey);
         }
     }
-    int canvasLevel(int x, int y) { return static_cast<int>(pixel(picture().images.canvas, x, y) & 0xFF); }
+    void blur() {
+        ScreenSink sink;
+        blurCanvas(images_, sink);
+    }
+    int canvasLevel(int x, int y) { return static_cast<int>(pixel(images_.canvas(), x, y) & 0xFF); }
 };
 
 // Worked by hand: a row of three pixels only meets the horizontal blends (every vertical
 // shift falls off the single row), a column of one only the vertical ones.
 TEST_F(PipelineTest, BlurOfARowMatchesTheHandWorkedValues) {
     useSmallCanvas(3, 1, {0, 0, 255});
-    blurCanvas();
+    blur();
     EXPECT_EQ(canvasLevel(0, 0), 50);
     EXPECT_EQ(canvasLevel(1, 0), 74);
     EXPECT_EQ(canvasLevel(2, 0), 255);
@@ -38,7 +41,7 @@ TEST_F(PipelineTest, BlurOfARowMatchesTheHandWorkedValues) {
 
 TEST_F(PipelineTest, BlurOfAColumnMatchesTheHandWorkedValues) {
     useSmallCanvas(1, 3, {255, 0, 0});
-    blurCanvas();
+    blur();
     EXPECT_EQ(canvasLevel(0, 0), 180);
     EXPECT_EQ(canvasLevel(0, 1), 90);
     EXPECT_EQ(canvasLevel(0, 2), 0);
@@ -46,15 +49,15 @@ TEST_F(PipelineTest, BlurOfAColumnMatchesTheHandWorkedValues) {
 
 TEST_F(PipelineTest, BlurLeavesEqualPixelsAndNeverWritesTheTopByte) {
     useSmallCanvas(5, 4, std::vector<int>(20, 0x7F));
-    blurCanvas();
+    blur();
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(pixel(picture().images.canvas, x, y), 0x7F7F7Fu);
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(pixel(images_.canvas(), x, y), 0x7F7F7Fu);
 }
 
 TEST_F(PipelineTest, LayerValuesAtTheExtremesOfTheRandomUnit) {
-    const ShapeRecipe squares{14, false, nullptr};
-    const ShapeRecipe circles{28, false, nullptr};
-    const ShapeRecipe polygon{14, true, nullptr};
+    const ShapeRecipe& squares = recipeFor(ShapeKind::Squares);
+    const ShapeRecipe& circles = recipeFor(ShapeKind::Circles);
+    const ShapeRecipe& polygon = recipeFor(ShapeKind::Stars);
     const double low[4] = {0, 0, 0, 0};
     const double high[4] = {32767 / 32768.0, 32767 / 32768.0, 32767 / 32768.0, 32767 / 32768.0};
     const LayerValues a = layerValuesFrom(squares, low);
@@ -92,8 +95,7 @@ TEST_F(PipelineTest, SquareDrawStepAtTheSmallestAndLargestValues) {
     expectSquare(canvas, 417, 729, 19);
 
     // Only its part left of canvas x 408 and above y 720 shows on the screen.
-    picture().images.canvas = canvas;
-    showCanvas();
+    ScreenSink().showCanvas(canvas);
     for (int y = 460; y < 480; ++y)
         for (int x = 250; x < 272; ++x) {
             const bool shown = x >= 262 && y >= 470;
@@ -111,9 +113,7 @@ TEST_F(PipelineTest, ANewSquareHidesWhatLiesBeneath) {
 }
 
 TEST_F(PipelineTest, ASquarePictureOfTenLayers) {
-    usePictureImages(10);
-    seedRandom(5);
-    renderSquares();
+    renderKind(ShapeKind::Squares, 10, 5);
 
     EXPECT_EQ(platform_.pauses(), 180);
     EXPECT_EQ(platform_.tones(), 1);
@@ -121,8 +121,8 @@ TEST_F(PipelineTest, ASquarePictureOfTenLayers) {
     EXPECT_EQ(platform_.lastToneMs(), 250);
     EXPECT_EQ(randomCallsSince(5), 30) << "three random values a layer";
     // The stamp is left alone, the canvas edges stay black, every pixel is a neutral grey.
-    EXPECT_EQ(pixel(picture().images.stamp, 64, 64), MaskColor);
-    const PixelView canvas = imageView(picture().images.canvas);
+    EXPECT_EQ(pixel(images_.stamp(), 64, 64), MaskColor);
+    const PixelView canvas = imageView(images_.canvas());
     for (int y = 0; y < 960; ++y) {
         for (int x = 0; x < 544; ++x) {
             const std::uint32_t p = canvas.get(x, y);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/services.h"
 #include "layers/polygons.h"
 #include "surface/raster.h"
 #include "test_support.h"
@@ -54,12 +53,11 @@ class PolygonTest : public testing::TrueColourTest {
 protected:
     void SetUp() override {
         TrueColourTest::SetUp();
-        images_.canvas = ownedImage(CanvasWidth, CanvasHeight, Black);
-        images_.snapshot = ownedImage(CanvasWidth, CanvasHeight, MaskColor);
-        images_.stamp = ownedImage(StampSize, StampSize, Black);
+        images_ = WorkImages(allocateImage(CanvasWidth, CanvasHeight, 4, Black),
+                             allocateImage(CanvasWidth, CanvasHeight, 4, MaskColor),
+                             allocateImage(StampSize, StampSize, 4, Black));
     }
-    std::uint32_t stampAt(int x, int y) { return pixel(images_.stamp, x, y); }
-    WorkImages images_;
+    std::uint32_t stampAt(int x, int y) { return pixel(images_.stamp(), x, y); }
 };
 
 // Every kind, size and rotation: the stamp stays mask-coloured beyond 20 pixels from its
@@ -70,7 +68,7 @@ TEST_F(PolygonTest, EveryStampStaysNearTheCentreAndIsFilledUnlessTheOutlineCover
         for (int s = 6; s <= 19; ++s)
             for (int r = 0; r < 360; ++r) {
                 stampPolygon(images_, kind, {146, 250, s, r});
-                const PixelView stamp = imageView(images_.stamp);
+                const PixelView stamp = imageView(images_.stamp());
                 auto masked = [&](int y, int from, int to) {
                     return std::all_of(stamp.row32(y) + from, stamp.row32(y) + to,
                                        [](std::uint32_t p) { return p == MaskColor; });
@@ -102,8 +100,8 @@ TEST_F(PolygonTest, TheStampHoldsTheOutlineAndTheFilledInside) {
     EXPECT_EQ(stampAt(73, 62), MaskColor);
     EXPECT_EQ(stampAt(69, 62), Grey);
     // The snapshot holds the stamp now: 128 x 128.
-    EXPECT_EQ(imageWidth(images_.snapshot), StampSize);
-    EXPECT_EQ(imageHeight(images_.snapshot), StampSize);
+    EXPECT_EQ(imageWidth(images_.snapshot()), StampSize);
+    EXPECT_EQ(imageHeight(images_.snapshot()), StampSize);
 }
 
 // The white pixels are the one-pixel outline widened by one pixel in every direction, and
@@ -158,13 +156,13 @@ TEST_F(PolygonTest, TheStampIsTheWidenedOutlineAndTheRegionOfTheCentre) {
 // Only the polygon's white and grey pixels reach the canvas; what lies beneath them is
 // hidden, and every canvas pixel outside them keeps its value.
 TEST_F(PolygonTest, APolygonHidesWhatLiesBeneathAndNothingElse) {
-    const PixelView canvas = imageView(images_.canvas);
+    const PixelView canvas = imageView(images_.canvas());
     auto background = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) % 251) * 0x010101u; };
     for (int y = 0; y < CanvasHeight; ++y)
         for (int x = 0; x < CanvasWidth; ++x) canvas.set(x, y, background(x, y));
     const LayerValues layer{300, 400, 19, 37};
     stampPolygon(images_, ShapeKind::Stars, layer);
-    const PixelView stamp = imageView(images_.stamp);
+    const PixelView stamp = imageView(images_.stamp());
     int white = 0, grey = 0;
     for (int y = 0; y < CanvasHeight; ++y)
         for (int x = 0; x < CanvasWidth; ++x) {
@@ -183,30 +181,48 @@ TEST_F(PolygonTest, APolygonHidesWhatLiesBeneathAndNothingElse) {
 // A picture of ten polygon layers: four random values a layer, the blur and show steps of
 // every layer, one tone.
 TEST_F(PolygonTest, ARendererOfTenLayers) {
-    const Renderer renderers[] = {renderTriangles, renderRotatedSquares, renderStars, renderHexagons};
-    for (const Renderer render : renderers) {
-        picture().images = images_;
-        picture().layerCount = 10;
+    for (const ShapeKind kind : {ShapeKind::Triangles, ShapeKind::RotatedSquares, ShapeKind::Stars, ShapeKind::Hexagons}) {
         const int tonesBefore = platform_.tones();
         const long long pausesBefore = platform_.pauses();
-        seedRandom(42);
-        render();
+        renderKind(kind, 10, 42);
         EXPECT_EQ(randomCallsSince(42), 40) << "four random values a layer";
         EXPECT_EQ(platform_.tones() - tonesBefore, 1);
         EXPECT_EQ(platform_.pauses() - pausesBefore, 180);
         // The snapshot was refreshed from the canvas after the last stamp.
-        EXPECT_EQ(imageWidth(images_.snapshot), CanvasWidth);
+        EXPECT_EQ(imageWidth(images_.snapshot()), CanvasWidth);
         int shapePixels = 0;
-        const PixelView canvas = imageView(images_.canvas);
+        const PixelView canvas = imageView(images_.canvas());
         for (int y = 0; y < CanvasHeight; ++y)
             for (int x = 0; x < CanvasWidth; ++x) shapePixels += canvas.get(x, y) != Black;
         EXPECT_GT(shapePixels, 10 * 100);
     }
 }
 
-TEST(Renderers, EveryKindHasOne) {
-    for (int kind = 1; kind <= 6; ++kind) EXPECT_NE(rendererFor(static_cast<ShapeKind>(kind)), nullptr) << kind;
-    EXPECT_EQ(rendererFor(ShapeKind::Stars), &renderStars);
+// The recipe table follows the menu: kind n is row n, with its size range, its rotation and
+// its command-line name.
+TEST(Recipes, EveryKindHasItsOwn) {
+    const struct {
+        ShapeKind kind;
+        const char* name;
+        int sizeCount;
+        bool rotated;
+    } expected[] = {
+        {ShapeKind::Circles, "circles", 28, false},          {ShapeKind::Triangles, "triangles", 14, true},
+        {ShapeKind::Squares, "squares", 14, false},          {ShapeKind::RotatedSquares, "rotated-squares", 14, true},
+        {ShapeKind::Stars, "stars", 14, true},               {ShapeKind::Hexagons, "hexagons", 14, true},
+    };
+    ASSERT_EQ(shapeRecipes().size(), std::size(expected));
+    for (const auto& e : expected) {
+        const ShapeRecipe& recipe = recipeFor(e.kind);
+        EXPECT_EQ(recipe.kind, e.kind);
+        EXPECT_EQ(recipe.name, e.name);
+        EXPECT_EQ(recipe.sizeCount, e.sizeCount) << e.name;
+        EXPECT_EQ(recipe.rotated, e.rotated) << e.name;
+        EXPECT_NE(recipe.draw, nullptr) << e.name;
+        EXPECT_EQ(shapeKindFromName(e.name), e.kind);
+    }
+    EXPECT_EQ(shapeKindFromName("Circles"), std::nullopt);
+    EXPECT_EQ(shapeKindFromName(""), std::nullopt);
 }
 
 }  // namespace

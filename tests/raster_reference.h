@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "surface/pixels.h"
+#include "kernels/pixels.h"
 
 namespace fogloom::testing {
 

@@ -368,9 +368,9 @@ protected:
         ASSERT_TRUE(setScreenMode(272, 480, 24));
     }
     std::vector<int> markedRows() {
-        std::lock_guard guard(display().lock);
+        std::lock_guard guard(screenState().lock);
         std::vector<int> rows;
-        auto& marks = display().screen->rowMarks;
+        auto& marks = screenState().screen->rowMarks;
         for (std::size_t y = 0; y < marks.size(); ++y)
             if (marks[y] != 0) rows.push_back(static_cast<int>(y));
         std::fill(marks.begin(), marks.end(), std::uint8_t{0});

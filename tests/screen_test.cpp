@@ -67,8 +67,8 @@ TEST_F(ScreenTest, EightBitScreenOpensWithTheDefaultPalette) {
         {255, {0, 0, 0}},
     };
     for (const auto& e : entries) EXPECT_EQ(p[e.index], e.rgb) << "entry " << e.index;
-    std::lock_guard guard(display().lock);
-    EXPECT_EQ(display().screen->palette, p);
+    std::lock_guard guard(screenState().lock);
+    EXPECT_EQ(screenState().screen->palette, p);
 }
 
 TEST_F(ScreenTest, TheWindowIsFedOnlyMarkedRowsThroughThePalette) {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "surface/font.h"
+#include "kernels/font.h"
 #include "surface/screen.h"
 
 namespace fogloom::testing {
@@ -19,8 +19,8 @@ struct CellRead {
 // Reads the cell at (row, column) of the open screen, taking `background` as the colour of
 // the glyph's clear pixels. A blank cell reads as a space.
 inline CellRead readCell(int row, int column, std::uint32_t background = 0) {
-    std::lock_guard guard(display().lock);
-    const PixelView view = display().screen->view();
+    std::lock_guard guard(screenState().lock);
+    const PixelView view = screenState().screen->view();
     const int x0 = (column - 1) * 8, y0 = (row - 1) * 8;
     CellRead cell;
     Glyph bits{};

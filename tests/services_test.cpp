@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/services.h"
+#include "layers/picture.h"
 #include "platform/codepage.h"
 #include "platform/random.h"
 
@@ -19,34 +19,37 @@ TEST(RandomTest, MatchesTheClassicRuntimeSequence) {
 }
 
 TEST(RandomTest, SeedingDropsTheFirstValue) {
-    seedRandom(1.9);  // truncated to 1
-    EXPECT_EQ(randomUnit(), 18467 / 32768.0);
-    seedRandom(-1.5);  // truncated to -1, as 32 bits 0xFFFFFFFF
+    platform::Rand15 random;
+    seedRandom(random, 1.9);  // truncated to 1
+    EXPECT_EQ(randomUnit(random), 18467 / 32768.0);
+    seedRandom(random, -1.5);  // truncated to -1, as 32 bits 0xFFFFFFFF
     platform::Rand15 reference;
     reference.seed(0xFFFFFFFFu);
     reference.next();
-    EXPECT_EQ(randomUnit(), reference.next() / 32768.0);
+    EXPECT_EQ(randomUnit(random), reference.next() / 32768.0);
 }
 
 TEST(RandomTest, UnitStaysBelowOne) {
-    seedRandom(12345);
+    platform::Rand15 random;
+    seedRandom(random, 12345);
     double largest = 0;
-    for (int i = 0; i < 200000; ++i) largest = std::max(largest, randomUnit());
+    for (int i = 0; i < 200000; ++i) largest = std::max(largest, randomUnit(random));
     EXPECT_EQ(largest, 32767 / 32768.0);
 }
 
 TEST(RandomTest, SeedsOutsideThe32BitRangeAreSafe) {
+    platform::Rand15 random;
     for (const double seed : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::infinity(), 4294967296.0 + 7}) {
-        seedRandom(seed);
-        const double u = randomUnit();
+        seedRandom(random, seed);
+        const double u = randomUnit(random);
         EXPECT_GE(u, 0.0);
         EXPECT_LT(u, 1.0);
     }
-    seedRandom(4294967296.0 + 7);  // wraps to 7
-    const double wrapped = randomUnit();
-    seedRandom(7);
-    EXPECT_EQ(wrapped, randomUnit());
+    seedRandom(random, 4294967296.0 + 7);  // wraps to 7
+    const double wrapped = randomUnit(random);
+    seedRandom(random, 7);
+    EXPECT_EQ(wrapped, randomUnit(random));
 }
 
 TEST(CodepageTest, TitleBecomesUtf8) {

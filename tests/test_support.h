@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/services.h"
+#include "app/main_loop.h"
 #include "layers/picture.h"
 #include "platform/headless.h"
 #include "surface/image.h"
@@ -27,7 +27,7 @@ protected:
         keyQueue().clear();
     }
     void TearDown() override {
-        picture() = {};
+        images_ = WorkImages();
         for (Image* image : owned_) destroyImage(image);
         closeScreen();
         keyQueue().clear();
@@ -39,34 +39,42 @@ protected:
         return image;
     }
     std::uint32_t pixel(Image* image, int x, int y) { return imageView(image).get(x, y); }
-    // Work images for a picture (mask-coloured, as the main loop makes them), set as the
-    // process-wide ones together with the layer count; released with the test.
-    WorkImages& usePictureImages(int layerCount) {
-        picture().images = {ownedImage(CanvasWidth, CanvasHeight, MaskColor),
-                            ownedImage(CanvasWidth, CanvasHeight, MaskColor), ownedImage(StampSize, StampSize, MaskColor)};
-        picture().layerCount = layerCount;
-        return picture().images;
+    // Work images for a picture, mask-coloured as the main loop makes them; released with the test.
+    const WorkImages& usePictureImages() {
+        images_ = WorkImages::allocate();
+        return images_;
     }
-    // How many values randomUnit gave since seedRandom(seed), found by replaying the sequence
-    // until the next few values agree. Consumes those values.
-    static int randomCallsSince(double seed) {
+    // One whole picture of a kind on the fixture's work images, from the seed, through the
+    // window program's sink: shown on the screen, paced and ended by the tone.
+    void renderKind(ShapeKind kind, int layerCount, double seed) {
+        if (!images_.complete()) usePictureImages();
+        seedRandom(random_, seed);
+        ScreenSink sink;
+        renderPicture(recipeFor(kind), images_, layerCount, random_, sink);
+    }
+    // How many values the fixture's generator gave since it was seeded with `seed`, found by
+    // replaying the sequence until the next few values agree. Consumes those values.
+    int randomCallsSince(double seed) {
         constexpr int Run = 6;
         double next[Run];
-        for (double& u : next) u = randomUnit();
-        seedRandom(seed);
+        for (double& u : next) u = randomUnit(random_);
+        platform::Rand15 replayed;
+        seedRandom(replayed, seed);
         std::vector<double> replay;
         for (int calls = 0; calls < 1000000; ++calls) {
-            while (static_cast<int>(replay.size()) < calls + Run) replay.push_back(randomUnit());
+            while (static_cast<int>(replay.size()) < calls + Run) replay.push_back(randomUnit(replayed));
             if (std::equal(next, next + Run, replay.begin() + calls)) return calls;
         }
         return -1;
     }
     std::uint32_t screenPixel(int x, int y) {
-        std::lock_guard guard(display().lock);
-        return display().screen->view().get(x, y);
+        std::lock_guard guard(screenState().lock);
+        return screenState().screen->view().get(x, y);
     }
 
     platform::HeadlessPlatform platform_;
+    platform::Rand15 random_;
+    WorkImages images_;
 
 private:
     std::vector<Image*> owned_;
@@ -90,8 +98,8 @@ protected:
     }
     // Every pixel of the screen, as palette indices.
     std::vector<std::uint8_t> screenPixels() {
-        std::lock_guard guard(display().lock);
-        return display().screen->pixels;
+        std::lock_guard guard(screenState().lock);
+        return screenState().screen->pixels;
     }
 };
 

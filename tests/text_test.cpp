@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "surface/font.h"
+#include "kernels/font.h"
 #include "surface/screen.h"
 #include "screen_text.h"
 #include "test_support.h"
@@ -22,14 +22,14 @@ using testing::readText;
 class TextTest : public testing::EightBitTest {
 protected:
     void clearMarks() {
-        std::lock_guard guard(display().lock);
-        std::fill(display().screen->rowMarks.begin(), display().screen->rowMarks.end(), std::uint8_t{0});
+        std::lock_guard guard(screenState().lock);
+        std::fill(screenState().screen->rowMarks.begin(), screenState().screen->rowMarks.end(), std::uint8_t{0});
     }
     std::vector<int> markedRows() {
-        std::lock_guard guard(display().lock);
+        std::lock_guard guard(screenState().lock);
         std::vector<int> rows;
         for (int y = 0; y < 480; ++y)
-            if (display().screen->rowMarks[static_cast<std::size_t>(y)] != 0) rows.push_back(y);
+            if (screenState().screen->rowMarks[static_cast<std::size_t>(y)] != 0) rows.push_back(y);
         return rows;
     }
     std::vector<int> rowRange(int first, int last) {
@@ -55,7 +55,7 @@ TEST(Font, CarriesTheMenuGlyphs) {
 }
 
 TEST(Font, IsTheCheckedFontOfTheRepository) {
-    std::ifstream in(std::string(FOGLOOM_SOURCE_DIR) + "/surface/data/cp437-8x8.txt");
+    std::ifstream in(std::string(FOGLOOM_SOURCE_DIR) + "/kernels/data/cp437-8x8.txt");
     ASSERT_TRUE(in) << "the font's text file is missing";
     std::string line;
     int glyphs = 0;
@@ -238,13 +238,13 @@ TEST_F(TextWithoutEightBitScreen, ConsoleCallsDoNothingWithNoScreenAndKeepWideCo
     setColor(0x12345u, 0x10001u);
     printText("\xDB", false);  // the full block
     {
-        std::lock_guard guard(display().lock);
-        EXPECT_EQ(display().screen->view().get(0, 0), 0x2345u);
+        std::lock_guard guard(screenState().lock);
+        EXPECT_EQ(screenState().screen->view().get(0, 0), 0x2345u);
     }
     printText("\x20", false);
     {
-        std::lock_guard guard(display().lock);
-        EXPECT_EQ(display().screen->view().get(8, 0), 0x0001u);
+        std::lock_guard guard(screenState().lock);
+        EXPECT_EQ(screenState().screen->view().get(8, 0), 0x0001u);
     }
 }
 
@@ -327,9 +327,9 @@ TEST_F(ScrollTest, AMoveInsideOnePrintHappensBeforeTheNextCharacter) {
 TEST_F(TextTest, ClearScreenFillsWithTheBackgroundAndKeepsThePalette) {
     Rgb entry7;
     {
-        std::lock_guard guard(display().lock);
-        display().screen->palette[7] = {1, 2, 3};
-        entry7 = display().screen->palette[7];
+        std::lock_guard guard(screenState().lock);
+        screenState().screen->palette[7] = {1, 2, 3};
+        entry7 = screenState().screen->palette[7];
     }
     locate(60, 1);
     printText("pending", true);
@@ -340,8 +340,8 @@ TEST_F(TextTest, ClearScreenFillsWithTheBackgroundAndKeepsThePalette) {
     EXPECT_EQ(std::count(all.begin(), all.end(), std::uint8_t{3}), static_cast<long>(all.size()));
     EXPECT_EQ(textCursor(), (TextCursor{1, 1}));
     EXPECT_EQ(markedRows(), rowRange(0, 479));
-    std::lock_guard guard(display().lock);
-    EXPECT_EQ(display().screen->palette[7], entry7);
+    std::lock_guard guard(screenState().lock);
+    EXPECT_EQ(screenState().screen->palette[7], entry7);
 }
 
 }  // namespace

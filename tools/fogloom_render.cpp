@@ -8,12 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/main_loop.h"
-#include "app/services.h"
 #include "layers/picture.h"
-#include "platform/headless.h"
-#include "surface/screen.h"
-#include "tools/png_writer.h"
+#include "png_writer.h"
 
 namespace {
 
@@ -66,31 +62,17 @@ int main(int argc, char** argv) {
     if (!layers) return usage("--layers takes a whole number from 1 to 1000");
     const auto seed = wholeNumber(seedText, -2147483648LL, 4294967295LL);
     if (!seed) return usage("--seed takes a whole number from -2147483648 to 4294967295");
-    const fogloom::Renderer render = fogloom::rendererFor(*kind);
-    if (render == nullptr) {
-        std::fprintf(stderr, "fogloom-render: the kind '%s' can't be drawn yet\n", kindName.c_str());
-        return 2;
-    }
 
-    fogloom::platform::HeadlessPlatform platform({.realPauses = false, .realTone = false, .windowsOpen = true});
-    fogloom::platform::install(platform);
-    fogloom::setScreenMode(272, 480, 24);
-    fogloom::renewWorkImages();
-    auto& picture = fogloom::picture();
-    picture.layerCount = static_cast<int>(*layers);
+    const fogloom::WorkImages images = fogloom::WorkImages::allocate();
+    fogloom::platform::Rand15 random;
     // Seeds above 2^31 - 1 wrap to the same 32 bits.
-    fogloom::seedRandom(static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(*seed))));
-    render();
+    fogloom::seedRandom(random, static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(*seed))));
+    fogloom::PictureRecorder recorder;
+    fogloom::renderPicture(fogloom::recipeFor(*kind), images, static_cast<int>(*layers), random, recorder);
 
     std::string error;
-    bool ok;
-    {
-        std::lock_guard guard(fogloom::display().lock);
-        ok = fogloom::tools::writeRgbPng(outPath, fogloom::display().screen->view(), error);
-    }
-    if (ok && !canvasPath.empty())
-        ok = fogloom::tools::writeRgbPng(canvasPath, fogloom::imageView(picture.images.canvas), error);
-    fogloom::releaseWorkImages();
+    bool ok = fogloom::tools::writeRgbPng(outPath, recorder.picture(), error);
+    if (ok && !canvasPath.empty()) ok = fogloom::tools::writeRgbPng(canvasPath, fogloom::imageView(images.canvas()), error);
     if (!ok) {
         std::fprintf(stderr, "fogloom-render: %s\n", error.c_str());
         return 1;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "surface/pixels.h"
+#include "kernels/pixels.h"
 
 namespace fogloom::tools {
 

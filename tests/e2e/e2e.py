@@ -34,7 +34,7 @@ def check(condition, message):
 
 def load_font():
     glyphs = {}
-    with open(os.path.join(ROOT, "surface", "data", "cp437-8x8.txt"), encoding="ascii") as f:
+    with open(os.path.join(ROOT, "kernels", "data", "cp437-8x8.txt"), encoding="ascii") as f:
         for line in f:
             parts = line.split()
             if len(parts) == 9 and parts[0].isdigit():

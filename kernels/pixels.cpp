@@ -1,4 +1,4 @@
-#include "surface/pixels.h"
+#include "kernels/pixels.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "surface/blend_kernels.h"
+#include "kernels/blend_kernels.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define FOGLOOM_BUILD_AVX2 1
@@ -20,7 +20,7 @@
 
 #if defined(FOGLOOM_BUILD_AVX2)
 
-#include "surface/blend_templates.h"
+#include "kernels/blend_templates.h"
 
 namespace fogloom {
 namespace {

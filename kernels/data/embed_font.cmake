@@ -11,7 +11,7 @@ set(_fogloom_font_dir "${CMAKE_CURRENT_LIST_DIR}")
 
 function(fogloom_embed_font out_var)
   set(_font_text "${_fogloom_font_dir}/cp437-8x8.txt")
-  set(_font_source "${CMAKE_CURRENT_BINARY_DIR}/generated/surface/font_cp437.cpp")
+  set(_font_source "${CMAKE_CURRENT_BINARY_DIR}/generated/kernels/font_cp437.cpp")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_font_text}")
 
   file(STRINGS "${_font_text}" _font_lines)
@@ -56,8 +56,8 @@ function(fogloom_embed_font out_var)
 
   # Written only when the table changes, so that reconfiguring rebuilds nothing needlessly.
   file(CONFIGURE OUTPUT "${_font_source}" @ONLY CONTENT [=[
-// Generated from surface/data/cp437-8x8.txt by surface/data/embed_font.cmake; do not edit.
-#include "surface/font.h"
+// Generated from kernels/data/cp437-8x8.txt by kernels/data/embed_font.cmake; do not edit.
+#include "kernels/font.h"
 
 namespace fogloom {
 

@@ -1,4 +1,4 @@
-#include "surface/blend_kernels.h"
+#include "kernels/blend_kernels.h"
 
 #include <cstdint>
 
@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "surface/blend_templates.h"
+#include "kernels/blend_templates.h"
 
 namespace fogloom {
 namespace {

@@ -1,4 +1,4 @@
-// The row kernels of surface/blend_kernels.h written once over a vector type. Each file that
+// The row kernels of kernels/blend_kernels.h written once over a vector type. Each file that
 // builds one instruction level includes this header after it has chosen its instructions,
 // and supplies an Ops struct with these static members:
 //
@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "surface/blend_kernels.h"
+#include "kernels/blend_kernels.h"
 
 namespace fogloom {
 namespace {
@@ -90,7 +90,7 @@ constexpr std::uint32_t ColourBits = 0x00FFFFFF;
 // The mask colour 0xFF00FF once folded (blue, green and red turned into 255 minus themselves).
 constexpr std::uint32_t FoldedMask = 0x0000FF00;
 
-// One Alpha blend with alpha 63 on folded values (see surface/blend_kernels.h).
+// One Alpha blend with alpha 63 on folded values (see kernels/blend_kernels.h).
 template <class Ops>
 inline typename Ops::V blendQuarterFolded(typename Ops::V u, typename Ops::V n) {
     return Ops::avgUp(Ops::avgUp(u, n), u);

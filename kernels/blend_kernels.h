@@ -24,7 +24,7 @@ enum class KernelLevel {
 
 struct BlendKernels {
     KernelLevel level;
-    // The Alpha rule over one row for alpha 0..255 (see alphaRow in surface/blit.h).
+    // The Alpha rule over one row for alpha 0..255 (see alphaRow in kernels/blit.h).
     void (*alphaRow)(std::uint32_t* target, const std::uint32_t* source, int count, int alpha);
     // Folds `count` source pixels into `folded` and `keep`, then fills both up to
     // `paddedCount` as places beyond the edge (keep all ones). True when some source pixel
