@@ -2,23 +2,21 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 namespace fogloom {
 
-// Positions further out than this are held at it: far beyond any surface, yet small
-// enough that sums and differences of two positions stay inside int.
-inline constexpr int CoordLimit = 1 << 28;
-
 // Rounds a position to the nearest pixel, halves away from zero (2.5 -> 3, -2.5 -> -3),
-// with v +/- 0.5 formed exactly. Returns false for NaN and infinities, which no
-// operation draws with.
+// with v +/- 0.5 formed exactly. Every position of the 32-bit range stays exact, so that
+// lines and discs keep the geometry their ends and centres give; only positions beyond that
+// range are held at its ends, and the kernels work in wider arithmetic wherever two
+// positions meet. Returns false for NaN and infinities, which no operation draws with.
 inline bool toPixel(float v, int& out) {
     if (!std::isfinite(v)) return false;
     const double d = static_cast<double>(v);
     const double r = d > 0 ? std::trunc(d + 0.5) : std::trunc(d - 0.5);
-    if (r > CoordLimit) out = CoordLimit;
-    else if (r < -CoordLimit) out = -CoordLimit;
-    else out = static_cast<int>(r);
+    constexpr double Low = std::numeric_limits<int>::min(), High = std::numeric_limits<int>::max();
+    out = static_cast<int>(r < Low ? Low : r > High ? High : r);
     return true;
 }
 

@@ -401,6 +401,27 @@ TEST_F(RasterSurfaceTest, PositionsAreRoundedAndNonFiniteOnesDrawNothing) {
     EXPECT_EQ(pixel(whole, 7, 7), Ink);
 }
 
+// Positions anywhere in the 32-bit range keep their geometry: a line aimed far outside is
+// clipped where it really crosses the edge, and a huge disc far off keeps its true left edge.
+TEST_F(RasterSurfaceTest, FarPositionsInsideThe32BitRangeStayExact) {
+    Image* lineImage = ownedImage(10, 10, 0);
+    drawLine(lineImage, 0, 0, 1e9f, 5e8f, Ink);  // leaves through the right edge at (9, 4)
+    GuardedView expected(10, 10);
+    drawLinePixels(expected.view(), 9, 4, 0, 0, Ink);  // the clipped end first, as the walk goes
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(pixel(lineImage, x, y), expected.at(x, y)) << x << "," << y;
+    EXPECT_EQ(pixel(lineImage, 9, 9), 0u) << "not the diagonal";
+
+    // Centre 300,000,000 and radius 299,999,936: the left edge of the centre row is x = 64.
+    Image* discImage = ownedImage(80, 10, 0);
+    fillCircle(discImage, 3e8f, 5, 299999936.0f, Ink);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(pixel(discImage, x, y), 0u) << x << "," << y;
+        for (int x = 65; x < 80; ++x) ASSERT_EQ(pixel(discImage, x, y), Ink) << x << "," << y;
+    }
+    EXPECT_EQ(pixel(discImage, 64, 5), Ink);
+}
+
 TEST_F(RasterSurfaceTest, DrawingOnTheScreenMarksTheRowsWritten) {
     markedRows();
     drawLine(Surface::screen(), 10, 20, 30, 25, White);
