@@ -2,6 +2,7 @@
 
 #include "app/menus.h"
 #include "app/services.h"
+#include "platform/pause.h"
 #include "surface/blit.h"
 #include "surface/image.h"
 #include "surface/keys.h"
@@ -14,7 +15,10 @@ void ScreenSink::showCanvas(Image* canvas) {
 }
 
 void ScreenSink::paceBlends(int blends) {
-    for (int blend = 0; blend < blends; ++blend) sleepMs(1);
+    // A pause of 1 ms after each blend; the blends happen off screen, so nothing anyone can
+    // see changes between them, and their pauses are one pause to every observer: one wait,
+    // one wake-up a layer instead of one a blend.
+    sleepMs(blends);
 }
 
 void ScreenSink::beep() { fogloom::beep(); }
@@ -54,6 +58,7 @@ bool runTurn(ProgramState& state) {
 }
 
 int runProgram() {
+    platform::useFineTimerSlack();
     ProgramState state;
     startProgram(state);
     while (runTurn(state)) {

@@ -2,12 +2,15 @@
 // frame as the window sees it (nine entries rotated, then the whole screen shown again).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/frame.h"
 #include "bench/bench_support.h"
+#include "platform/pause.h"
+#include "surface/keys.h"
 #include "surface/presentation.h"
 #include "surface/text.h"
 
@@ -35,6 +38,28 @@ void BM_FrameIdleStepShown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameIdleStepShown)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// One idle step as the menu takes it, with its real 20 ms pause: the poll, the pause and the
+// rotation, on a thread with the program's timer slack. step_over_20ms is the median step over
+// 20 ms (the median of the iterations of one run, so that a stray late wake-up on the shared
+// machine does not decide it).
+void BM_MenuIdleStepPaced(benchmark::State& state) {
+    openMenuScreen();
+    benchPlatform().setOptions({.realPauses = true, .realTone = false, .windowsOpen = true});
+    platform::useFineTimerSlack();
+    drawBorderFrame();
+    std::vector<double> steps;
+    for (auto _ : state) {
+        const double t0 = secondsNow();
+        benchmark::DoNotOptimize(pollKey());
+        sleepMs(20);
+        rotatePaletteUp(1, 9);
+        steps.push_back(secondsNow() - t0);
+    }
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty()) state.counters["step_over_20ms"] = steps[steps.size() / 2] / 0.020;
+}
+BENCHMARK(BM_MenuIdleStepPaced)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The rotation alone: eighteen register transactions.
 void BM_RotatePalette(benchmark::State& state) {

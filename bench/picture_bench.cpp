@@ -1,9 +1,10 @@
-// A whole 50-layer picture with its real pauses, against those pauses alone.
+// A whole 50-layer picture with its real pacing, against its nominal pauses and its drawing alone.
 #include <benchmark/benchmark.h>
 
 #include "app/main_loop.h"
 #include "bench/bench_support.h"
 #include "layers/picture.h"
+#include "platform/pause.h"
 #include "surface/keys.h"
 
 namespace fogloom::bench {
@@ -17,36 +18,38 @@ struct PacedSink : ScreenSink {
     void beep() override {}
 };
 
-// In each iteration one picture of the kind given as argument (ShapeKind number) and then its
-// 900 pauses of 1 ms on their own; picture_over_pauses is the first time over the second.
-void BM_PictureVersusPauses(benchmark::State& state) {
+// In each iteration one 50-layer picture of the kind given as argument (ShapeKind number) with
+// its real pacing, then the same picture (same seed) without any pause: the drawing alone.
+// pace_over_nominal is the first time over (900 ms + the second): 1.0 would be a picture that
+// takes exactly its nominal pauses plus its own drawing.
+void BM_PicturePace(benchmark::State& state) {
     const ShapeRecipe& recipe = recipeFor(static_cast<ShapeKind>(state.range(0)));
-    openTrueColourScreen(true);
+    platform::useFineTimerSlack();
     WorkImages images;
-    renewWorkImages(images);
-    platform::Rand15 random;
-    seedRandom(random, 1);
-    PacedSink sink;
-    double pictureSeconds = 0, pauseSeconds = 0;
+    double pacedSeconds = 0, drawingSeconds = 0;
     for (auto _ : state) {
+        openTrueColourScreen(true);
+        renewWorkImages(images);
+        platform::Rand15 random;
+        seedRandom(random, 1);
+        PacedSink paced;
         const double t0 = secondsNow();
-        renderPicture(recipe, images, Layers, random, sink);
+        renderPicture(recipe, images, Layers, random, paced);
         const double t1 = secondsNow();
-        for (int i = 0; i < Layers * PausesPerLayer; ++i) sleepMs(1);
+        benchPlatform().setOptions({.realPauses = false, .realTone = false, .windowsOpen = true});
+        seedRandom(random, 1);
+        renderPicture(recipe, images, Layers, random, paced);
         const double t2 = secondsNow();
-        pictureSeconds += t1 - t0;
-        pauseSeconds += t2 - t1;
+        pacedSeconds += t1 - t0;
+        drawingSeconds += t2 - t1;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["picture_ms"] = pictureSeconds / n * 1e3;
-    state.counters["pauses_ms"] = pauseSeconds / n * 1e3;
-    state.counters["picture_over_pauses"] = pauseSeconds > 0 ? pictureSeconds / pauseSeconds : 0;
+    const double nominal = Layers * PausesPerLayer / 1000.0;
+    state.counters["picture_ms"] = pacedSeconds / n * 1e3;
+    state.counters["drawing_ms"] = drawingSeconds / n * 1e3;
+    state.counters["pace_over_nominal"] = pacedSeconds / (nominal * n + drawingSeconds);
 }
-BENCHMARK(BM_PictureVersusPauses)
-    ->DenseRange(1, 6)
-    ->Iterations(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturePace)->DenseRange(1, 6)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A picture without pauses: the drawing alone, for all 50 layers, shown on the screen.
 void BM_PictureWithoutPauses(benchmark::State& state) {

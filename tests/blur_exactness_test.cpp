@@ -271,8 +271,8 @@ TEST(BlurExactness, AlphaBlitsMatchThePlainRuleWhereverTheyAreClipped) {
 using BlurCanvasTest = testing::TrueColourTest;
 
 // The whole layer step on the real work images: copy into the snapshot, blur, and the 18
-// pauses that pace the picture.
-TEST_F(BlurCanvasTest, BlurCanvasGivesTheEighteenPlainBlendsAndPausesEighteenTimes) {
+// milliseconds of pause that pace the picture.
+TEST_F(BlurCanvasTest, BlurCanvasGivesTheEighteenPlainBlendsAndPausesEighteenMilliseconds) {
     std::mt19937 random(17);
     images_ = WorkImages(allocateImage(544, 960, 4, 0), allocateImage(544, 960, 4, MaskColor), nullptr);
     Image* canvas = images_.canvas();
@@ -294,7 +294,7 @@ TEST_F(BlurCanvasTest, BlurCanvasGivesTheEighteenPlainBlendsAndPausesEighteenTim
     const PixelView view = imageView(canvas);
     expectSamePixels(std::vector<std::uint32_t>(view.row32(0), view.row32(0) + 544 * 960), expected.pixels(), 544,
                      "canvas");
-    EXPECT_EQ(platform_.pauses(), 18);
+    EXPECT_EQ(platform_.pauses(), 1) << "one wait for the layer's eighteen blends";
     EXPECT_EQ(platform_.pausedMs(), 18);
 }
 

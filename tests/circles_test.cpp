@@ -69,7 +69,8 @@ TEST_F(CirclesTest, ANewCircleHidesWhatLiesBeneath) {
 TEST_F(CirclesTest, ACirclePictureOfTenLayers) {
     renderKind(ShapeKind::Circles, 10, 11);
     EXPECT_EQ(platform_.tones(), 1);
-    EXPECT_EQ(platform_.pauses(), 180);
+    EXPECT_EQ(platform_.pauses(), 10) << "one pause a layer";
+    EXPECT_EQ(platform_.pausedMs(), 180);
     EXPECT_EQ(pixel(images_.stamp(), 64, 64), MaskColor) << "circles never touch the stamp";
     EXPECT_EQ(randomCallsSince(11), 30) << "three random values a layer";
 }

@@ -35,7 +35,7 @@ TEST_F(PipelineTest, BlurOfARowMatchesTheHandWorkedValues) {
     EXPECT_EQ(canvasLevel(0, 0), 50);
     EXPECT_EQ(canvasLevel(1, 0), 74);
     EXPECT_EQ(canvasLevel(2, 0), 255);
-    EXPECT_EQ(platform_.pauses(), 18);
+    EXPECT_EQ(platform_.pauses(), 1) << "one wait for the eighteen blends";
     EXPECT_EQ(platform_.pausedMs(), 18);
 }
 
@@ -115,7 +115,8 @@ TEST_F(PipelineTest, ANewSquareHidesWhatLiesBeneath) {
 TEST_F(PipelineTest, ASquarePictureOfTenLayers) {
     renderKind(ShapeKind::Squares, 10, 5);
 
-    EXPECT_EQ(platform_.pauses(), 180);
+    EXPECT_EQ(platform_.pauses(), 10) << "one pause a layer";
+    EXPECT_EQ(platform_.pausedMs(), 180);
     EXPECT_EQ(platform_.tones(), 1);
     EXPECT_EQ(platform_.lastToneHz(), 1000);
     EXPECT_EQ(platform_.lastToneMs(), 250);

@@ -183,11 +183,12 @@ TEST_F(PolygonTest, APolygonHidesWhatLiesBeneathAndNothingElse) {
 TEST_F(PolygonTest, ARendererOfTenLayers) {
     for (const ShapeKind kind : {ShapeKind::Triangles, ShapeKind::RotatedSquares, ShapeKind::Stars, ShapeKind::Hexagons}) {
         const int tonesBefore = platform_.tones();
-        const long long pausesBefore = platform_.pauses();
+        const long long pausesBefore = platform_.pauses(), msBefore = platform_.pausedMs();
         renderKind(kind, 10, 42);
         EXPECT_EQ(randomCallsSince(42), 40) << "four random values a layer";
         EXPECT_EQ(platform_.tones() - tonesBefore, 1);
-        EXPECT_EQ(platform_.pauses() - pausesBefore, 180);
+        EXPECT_EQ(platform_.pauses() - pausesBefore, 10) << "one pause a layer";
+        EXPECT_EQ(platform_.pausedMs() - msBefore, 180);
         // The snapshot was refreshed from the canvas after the last stamp.
         EXPECT_EQ(imageWidth(images_.snapshot()), CanvasWidth);
         int shapePixels = 0;
