@@ -36,6 +36,19 @@ TEST(RandomTest, SeedingDropsTheFirstValue) {
     EXPECT_EQ(randomUnit(random), reference.next() / 32768.0);
 }
 
+TEST(RandomTest, ResumesFromAStateReadEarlier) {
+    platform::Rand15 first;
+    first.seed(2017);
+    first.next();
+    const std::uint32_t state = first.state();
+    const int a = first.next(), b = first.next();
+    platform::Rand15 second;
+    second.setState(state);
+    EXPECT_EQ(second.next(), a);
+    EXPECT_EQ(second.next(), b);
+    EXPECT_EQ(second.state(), first.state());
+}
+
 TEST(RandomTest, UnitStaysBelowOne) {
     platform::Rand15 random;
     seedRandom(random, 12345);
