@@ -42,14 +42,6 @@ std::string sideName(const std::string& path, const char* suffix) {
     return prefix + "." + baseOf(path) + "." + tag + "." + suffix;
 }
 
-// Syncs a folder so that a rename in it lasts; some file systems can't, which changes nothing.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 bool MemorySink::write(const void* data, std::size_t size) {
@@ -258,10 +250,9 @@ bool commitFiles(std::span<PendingFile* const> files, std::string& error) {
         file.committed_ = true;
     }
     dropBackups();
-    for (PendingFile* file : files) {
-        if (!file->temporary_.empty()) syncFolder(folderOf(file->resolved_));
-        file->temporary_.clear();
-    }
+    // The folders are not synced: after a crash a target holds either its old bytes or all of
+    // the new ones, since the data was synced before the rename, and that is what counts here.
+    for (PendingFile* file : files) file->temporary_.clear();
     return true;
 }
 
