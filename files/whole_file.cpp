@@ -39,7 +39,8 @@ std::string sideName(const std::string& path, const char* suffix) {
     }
     const std::string folder = folderOf(path);
     const std::string prefix = folder == "/" ? "/" : folder + "/";
-    return prefix + "." + baseOf(path) + "." + tag + "." + suffix;
+    // Long names are cut, so that the temporary's name stays within the file system's limit.
+    return prefix + "." + baseOf(path).substr(0, 200) + "." + tag + "." + suffix;
 }
 
 }  // namespace

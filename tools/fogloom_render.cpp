@@ -2,6 +2,7 @@
 // (the screen and the whole canvas) and as animated GIFs of their growth. Many pictures in
 // one call run on several threads, each with its own work images and generator, so every
 // picture is the one a single call makes. Every file is written whole or not at all.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -196,7 +197,8 @@ std::vector<fogloom::tools::RenderJob> planJobs(const Request& request) {
     auto claim = [&](const std::string& pattern, const char* option, const Job& job) {
         if (pattern.empty()) return std::string();
         std::string name = expand(pattern, option, job, request.layers);
-        const std::string key = std::filesystem::path(name).lexically_normal().string();
+        std::error_code ignored;
+        const std::string key = std::filesystem::absolute(name, ignored).lexically_normal().string();
         const auto [where, fresh] = names.emplace(key, option);
         if (!fresh) {
             if (where->second == option)
@@ -278,6 +280,11 @@ const char* Footer =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A missing stdin, stdout or stderr gets /dev/null, so that no file this program opens
+    // takes descriptor 2 and a message lands in a picture.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) == -1) return 1;
+    }
     CLI::App app(Description, "fogloom-render");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.footer(Footer);

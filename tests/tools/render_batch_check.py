@@ -182,6 +182,8 @@ def usage_errors(tool, folder):
         (["--kind", "squares", "--seed", "1", "--out", pic, "--canvas", pic], "--out and --canvas name the same"),
         (["--kind", "squares", "--seed", "1", "--out", pic, "--canvas", os.path.join(out, ".", "x.png")],
          "--out and --canvas name the same"),
+        (["--kind", "squares", "--seed", "1", "--out", pic, "--gif", os.path.relpath(pic)],
+         "--out and --gif name the same"),
         (["--kind", "squares", "--seeds", "1-2", "--out", pic], "more than one picture"),
         (["--kind", "all", "--seed", "1", "--gif", os.path.join(out, "{seed}.gif")], "more than one picture"),
         (["--kind", "squares", "--seed", "1", "--out", os.path.join(out, "{colour}.png")], "unknown field {colour}"),

@@ -206,11 +206,32 @@ def stop_table(tool, folder):
             check(whole_gif(os.path.join(out, name)) == 40, f"{sig.name}: {name} lacks frames")
 
 
+def closed_descriptors(tool, folder):
+    """With stdin, stdout and stderr closed, pictures are still right and failures still exit 1."""
+    def close_all():
+        for fd in (0, 1, 2):
+            os.close(fd)
+
+    normal, closed = os.path.join(folder, "normal.png"), os.path.join(folder, "closed.png")
+    check(run(tool, *PICTURE, "--out", normal).returncode == 0, "closed descriptors: the normal run failed")
+    result = subprocess.run([tool, *PICTURE, "--out", closed, "--canvas", os.path.join(folder, "closed-canvas.png")],
+                            preexec_fn=close_all, timeout=60)
+    check(result.returncode == 0, f"closed descriptors: status {result.returncode}")
+    check(content(closed) == content(normal), "closed descriptors: another picture")
+    read_png(os.path.join(folder, "closed-canvas.png"))
+    before = listing(folder)
+    result = subprocess.run([tool, *PICTURE, "--out", os.path.join(folder, "x.png"), "--canvas", "/dev/full"],
+                            preexec_fn=close_all, timeout=60)
+    check(result.returncode == 1, f"closed descriptors, /dev/full: status {result.returncode}")
+    check(listing(folder) == before, "closed descriptors, /dev/full: left files behind")
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
         skipped = failure_table(tool, folder)
         group_table(tool, folder)
+        closed_descriptors(tool, folder)
         stop_table(tool, folder)
     for reason in skipped:
         print(f"skipped: {reason}")
