@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -79,18 +80,22 @@ std::pair<double, double> spinOneVersusTwo() {
     return {one, now() - start};
 }
 
-// 100 pictures of 50 layers written as PNG, with --jobs 1 and then --jobs 2, in every
-// iteration; two_over_one is how many times as fast two threads are.
+// 100 pictures of 50 layers written as PNG, with --jobs 1 and with --jobs 2, in every
+// iteration; two_over_one is how many times as fast two threads are, spin_two_over_one the
+// same for plain arithmetic at that moment (below 2 when other work shares the cores).
 void BM_HundredPicturesTwoJobsVersusOne(benchmark::State& state) {
     ScratchFolder folder;
     const std::vector<tools::RenderJob> jobs = hundredPictures(folder.path());
     const std::atomic<int> never{0};
     double one = 0, two = 0, spinOne = 0, spinTwo = 0;
+    bool twoFirst = false;
     for (auto _ : state) {
         const auto [a, b] = spinOneVersusTwo();
         spinOne += a;
         spinTwo += b;
-        for (int threads : {1, 2}) {
+        // Every other iteration the other way round, so that a load that changes meanwhile
+        // favours neither.
+        for (int threads : twoFirst ? std::array{2, 1} : std::array{1, 2}) {
             const tools::RenderSettings settings{Layers, 1, threads, "bench"};
             const double start = now();
             const tools::BatchResult result = tools::renderBatch(jobs, settings, never);
@@ -98,6 +103,7 @@ void BM_HundredPicturesTwoJobsVersusOne(benchmark::State& state) {
             if (!result.error.empty() || result.written != jobs.size()) state.SkipWithError(result.error.c_str());
             (threads == 1 ? one : two) += seconds;
         }
+        twoFirst = !twoFirst;
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["one_job_s"] = one / n;
@@ -106,7 +112,7 @@ void BM_HundredPicturesTwoJobsVersusOne(benchmark::State& state) {
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
     state.counters["spin_two_over_one"] = spinTwo > 0 ? spinOne / spinTwo : 0;
 }
-BENCHMARK(BM_HundredPicturesTwoJobsVersusOne)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_HundredPicturesTwoJobsVersusOne)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
 
 // One 50-layer picture drawn alone, and drawn and written as a whole PNG file (temporary,
 // fsync, rename), in turn in every iteration; png_over_drawing is the second over the first.
