@@ -337,6 +337,8 @@ int main(int argc, char** argv) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A file on a closed pipe (--out /dev/stdout | head -c 1) fails as "broken pipe", exit 1.
+    ::signal(SIGPIPE, SIG_IGN);
 
     const fogloom::tools::RenderSettings settings{request.layers, request.scale, request.jobs, fogloom::Version};
     std::optional<ProgressLine> line;

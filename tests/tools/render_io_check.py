@@ -226,12 +226,27 @@ def closed_descriptors(tool, folder):
     check(listing(folder) == before, "closed descriptors, /dev/full: left files behind")
 
 
+def pipes(tool, folder):
+    """A pipe is written in place; a pipe closed by its reader is a failure in words."""
+    reference = os.path.join(folder, "reference.png")
+    check(run(tool, *PICTURE, "--scale", "4", "--out", reference).returncode == 0, "pipes: the file run failed")
+    result = subprocess.run([tool, *PICTURE, "--scale", "4", "--out", "/dev/stdout"], capture_output=True, timeout=60)
+    check(result.returncode == 0 and result.stdout == content(reference), "pipes: another picture down the pipe")
+    process = subprocess.Popen([tool, *PICTURE, "--scale", "4", "--out", "/dev/stdout"], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    process.stdout.close()  # before the first layer is painted: nobody will read
+    _, stderr = process.communicate(timeout=60)
+    check(process.returncode == 1 and stderr.decode().strip() == "fogloom-render: /dev/stdout: broken pipe",
+          f"closed pipe: status {process.returncode}, {stderr!r}")
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
         skipped = failure_table(tool, folder)
         group_table(tool, folder)
         closed_descriptors(tool, folder)
+        pipes(tool, folder)
         stop_table(tool, folder)
     for reason in skipped:
         print(f"skipped: {reason}")
