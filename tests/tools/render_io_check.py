@@ -10,6 +10,7 @@ both or neither. SIGINT and SIGTERM stop a batch with only whole files left behi
 The tmpfs cases mount a file system and need root; without it they are skipped, saying so.
 """
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -80,10 +81,27 @@ def fill_up(folder, limit=1 << 20):
         os.close(fd)
 
 
-def expect_refused(tool, args, target, reason, folder, label):
+def as_nobody():
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+def can_mount(folder):
+    """Whether a tmpfs can be mounted here, and if not, why."""
+    if os.geteuid() != 0:
+        return False, "mounting a tmpfs needs root"
+    try:
+        with Mount(folder, "64k"):
+            return True, ""
+    except (subprocess.CalledProcessError, OSError) as error:
+        return False, f"a tmpfs can't be mounted here ({error})"
+
+
+def expect_refused(tool, args, target, reason, folder, label, preexec=None):
     """Status 1 with the reason; the target and its folder as they were."""
     before_target, before_folder = content(target), listing(folder)
-    result = run(tool, *PICTURE, *args)
+    result = subprocess.run([tool, *PICTURE, *args], capture_output=True, text=True, timeout=60, preexec_fn=preexec)
     check(result.returncode == 1, f"{label}: status {result.returncode}, stderr {result.stderr!r}")
     check(result.stderr.strip() == f"fogloom-render: {target}: {reason}",
           f"{label}: message {result.stderr.strip()!r}, not the reason {reason!r}")
@@ -93,7 +111,8 @@ def expect_refused(tool, args, target, reason, folder, label):
 
 def failure_table(tool, folder):
     root = os.geteuid() == 0
-    skipped = []
+    mounts, why_not = can_mount(folder)
+    skipped = [] if mounts else [f"the tiny tmpfs cases: {why_not}"]
 
     expect_refused(tool, ["--out", "/dev/full"], "/dev/full", "no space left on device", "/dev", "/dev/full")
 
@@ -108,23 +127,28 @@ def failure_table(tool, folder):
         with open(os.path.join(where, "picture.png"), "wb") as f:
             f.write(b"the picture that was here")
 
-    if root:
+    if mounts:
         # Root writes into folders without write permission: a read-only mount refuses it.
         with Mount(folder, "1m", read_only=True, prepare=old_picture) as locked:
             target = os.path.join(locked, "picture.png")
             expect_refused(tool, ["--out", target], target, "read-only file system", locked, "read-only folder")
     else:
-        locked = os.path.join(folder, "locked")
+        # Without a mount, root runs the tool as nobody, who may enter the folder but not write.
+        open_parent = tempfile.mkdtemp()
+        os.chmod(open_parent, 0o755)
+        locked = os.path.join(open_parent, "locked")
         os.mkdir(locked)
         old_picture(locked)
         os.chmod(locked, 0o555)
         try:
             target = os.path.join(locked, "picture.png")
-            expect_refused(tool, ["--out", target], target, "permission denied", locked, "read-only folder")
+            expect_refused(tool, ["--out", target], target, "permission denied", locked, "read-only folder",
+                           preexec=as_nobody if root else None)
         finally:
             os.chmod(locked, 0o755)
+            shutil.rmtree(open_parent)
 
-    if root:
+    if mounts:
         # Full from the start, with an older picture in it that must stay as it was.
         def full(where):
             old_picture(where)
@@ -138,8 +162,6 @@ def failure_table(tool, folder):
             target = os.path.join(tiny, "picture.png")
             expect_refused(tool, ["--out", target, "--scale", "2"], target, "no space left on device", tiny,
                            "tmpfs too small")
-    else:
-        skipped.append("the tiny tmpfs cases need root to mount a file system")
     return skipped
 
 
