@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kernels/blend_kernels.h"
+#include "kernels/image.h"
 #include "kernels/pixels.h"
 
 namespace fogloom {
@@ -20,5 +21,17 @@ RowSpan blurPixels(const PixelView& target, const PixelView& source, int alpha, 
 // The same with the kernels of one instruction level.
 RowSpan blurPixelsWith(const BlendKernels& kernels, const PixelView& target, const PixelView& source, int alpha,
                        int passes);
+
+// A layer's copy and blur together: exactly what copyOutPixels of the whole image into
+// `snapshot` followed by blurPixels(image, snapshot, 63, passes) gives, both to the image
+// and to the snapshot, which ends with the image's size and its pixels from before the blur.
+// On 32-bit pixels it is one sweep down the image: each row is read once, ahead of the rows
+// being written, into a small ring of prepared rows that the blends read instead of the
+// snapshot, and copied into the snapshot on the way. When the snapshot has no room for the
+// image, nothing is copied and the image is blurred with the snapshot as it is, as a failed
+// copy leaves it. Returns the rows that the blits draw.
+RowSpan snapshotAndBlurPixels(const PixelView& image, Image* snapshot, int passes);
+// The same with the kernels of one instruction level.
+RowSpan snapshotAndBlurPixelsWith(const BlendKernels& kernels, const PixelView& image, Image* snapshot, int passes);
 
 }  // namespace fogloom
