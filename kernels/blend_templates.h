@@ -175,6 +175,15 @@ template <class Ops, int Lines, int Blocks, int Passes>
     const int rounds = Passes > 0 ? Passes : passes;
 #pragma GCC unroll 2
     for (int pass = 0; pass < rounds; ++pass) {
+        // The source pixels are read again in every pass, straight into the blends: kept
+        // from the first pass they would outnumber the registers, and the chains' values
+        // would go out to memory and back instead.
+        const std::uint32_t* from[Lines + 2];
+#pragma GCC unroll 4
+        for (int i = 0; i < Lines + 2; ++i) {
+            from[i] = rows[i];
+            __asm__("" : "+r"(from[i]));
+        }
 #pragma GCC unroll 9
         for (int j = 0; j < 9; ++j) {
             const int column = x + 2 - j / 3;
@@ -183,7 +192,7 @@ template <class Ops, int Lines, int Blocks, int Passes>
             for (int l = 0; l < Lines; ++l)
 #pragma GCC unroll 8
                 for (int b = 0; b < Blocks; ++b)
-                    u[l][b] = blendQuarterFolded<Ops>(u[l][b], Ops::load(rows[l + below] + column + b * W));
+                    u[l][b] = blendQuarterFolded<Ops>(u[l][b], Ops::load(from[l + below] + column + b * W));
         }
     }
 #pragma GCC unroll 2

@@ -111,9 +111,12 @@ void blurRows(const BlendKernels& kernels, const PixelView& target, const PixelV
         const int lines = std::min(2, endRow - y);
         ring.fold(y + 1);
         if (lines == 2) ring.fold(y + 2);
-        // The next two rows to fold, and the next two to write when they are not those.
-        prefetchRow(source, y + 3, false);
-        prefetchRow(source, y + 4, false);
+        // The rows that the pair after next folds (and copies), and the target rows that the
+        // next pair writes when they are not those.
+        for (int r = y + 5; r <= y + 6; ++r) {
+            prefetchRow(source, r, false);
+            if (!copyTo.empty()) prefetchRow(copyTo, r, true);
+        }
         if (!inPlace) {
             prefetchRow(target, y + 2, true);
             prefetchRow(target, y + 3, true);
