@@ -114,7 +114,7 @@ const BlendKernels* portableBlendKernels() {
 
 const BlendKernels* sse2BlendKernels() {
 #if defined(__SSE2__)
-    static constexpr BlendKernels kernels = blendKernelsOf<Sse2Ops, 4>(KernelLevel::Sse2);
+    static constexpr BlendKernels kernels = blendKernelsOf<Sse2Ops, 2>(KernelLevel::Sse2);
     return &kernels;
 #else
     return nullptr;
