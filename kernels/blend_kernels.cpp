@@ -59,8 +59,8 @@ struct LevelSupport {
 
 std::uint64_t savedRegisterState() {
     std::uint32_t low = 0, high = 0;
-    // xgetbv with ecx 0 reads XCR0; written as bytes so that no target option is needed.
-    __asm__ volatile(".byte 0x0f, 0x01, 0xd0" : "=a"(low), "=d"(high) : "c"(0));
+    // XCR0, through the instruction itself: its intrinsic would need a target option.
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     return (std::uint64_t{high} << 32) | low;
 }
 
@@ -77,16 +77,21 @@ LevelSupport readLevelSupport() {
     const bool avx2 = avx && (b & bit_AVX2) != 0;
     const bool avx512Bw = (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0;
     const std::uint64_t state = osSavesRegisters ? savedRegisterState() : 0;
-    constexpr std::uint64_t XmmYmm = 0x6;             // SSE and AVX state
-    constexpr std::uint64_t OpmaskZmm = 0xE0;         // opmask, upper ZMM halves, ZMM16..31
-    support.avx2Missing = !avx2                              ? "the processor has no AVX2"
-                          : (state & XmmYmm) != XmmYmm       ? "the operating system does not save the AVX registers"
-                                                             : "";
-    support.avx512BwMissing =
-        !avx512Bw ? "the processor has no AVX-512BW"
-        : (state & (XmmYmm | OpmaskZmm)) != (XmmYmm | OpmaskZmm)
-            ? "the operating system does not save the AVX-512 opmask and ZMM registers"
-            : "";
+    constexpr std::uint64_t XmmYmm = 0x6;      // the SSE and AVX registers
+    constexpr std::uint64_t OpmaskZmm = 0xE0;  // the opmask registers, the upper ZMM halves, ZMM16..31
+    auto saved = [&](std::uint64_t parts) { return (state & parts) == parts; };
+    if (!avx2)
+        support.avx2Missing = "the processor has no AVX2";
+    else if (!saved(XmmYmm))
+        support.avx2Missing = "the operating system does not save the AVX registers";
+    else
+        support.avx2Missing = "";
+    if (!avx512Bw)
+        support.avx512BwMissing = "the processor has no AVX-512BW";
+    else if (!saved(XmmYmm | OpmaskZmm))
+        support.avx512BwMissing = "the operating system does not save the AVX-512 opmask and ZMM registers";
+    else
+        support.avx512BwMissing = "";
     return support;
 }
 #else

@@ -234,8 +234,9 @@ template <class Ops, int Lines>
 }
 
 // A block over the last `count` pixels of a stretch, fewer than it holds: it works on copies
-// of those pixels, so that nothing beyond them is read or written. The source rows are
-// readable that far (FoldedRowSlack), and what the block computes there is thrown away.
+// of those target pixels, so that no target pixel beyond them is read or written. The source
+// rows are readable that far (FoldedRowSlack), and what the block computes there is thrown
+// away.
 template <class Ops, int Lines, int Blocks, bool Clean>
 [[gnu::always_inline]] inline void blurShortBlock(std::uint32_t* const targets[], const std::uint32_t* const rows[],
                                                   int x, int count, int passes) {

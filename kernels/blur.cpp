@@ -91,8 +91,8 @@ private:
 };
 
 // The fused blends (alpha 63, 32-bit pixels), two target rows at a time, top to bottom. The
-// source rows come from the ring, each folded before any target row at or above it is
-// written: so the source may be the target itself, and the blends still read it as it was.
+// source rows come from the ring, and source row r is folded before target row r is written:
+// so the source may be the target itself, and the blends still read it as it was.
 // `copyTo`, when not empty, receives every source row as it is read.
 void blurRows(const BlendKernels& kernels, const PixelView& target, const PixelView& source, const PixelView& copyTo,
               int passes) {
