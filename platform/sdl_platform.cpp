@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/key_conversion.h"
 #include "platform/key_values.h"
 #include "platform/pause.h"
 
@@ -20,59 +21,51 @@ namespace {
 
 constexpr int RefreshMs = 10;
 
-// BIOS extended codes of Alt with a letter, 'a'..'z'.
-constexpr int AltLetterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+KeyModifiers modifiersOf(Uint16 mod) {
+    KeyModifiers m;
+    m.shift = (mod & KMOD_SHIFT) != 0;
+    m.ctrl = (mod & KMOD_CTRL) != 0;
+    m.leftAlt = (mod & KMOD_LALT) != 0;
+    m.rightAlt = (mod & KMOD_RALT) != 0;
+    m.altGr = (mod & KMOD_MODE) != 0;
+    m.super = (mod & KMOD_GUI) != 0;
+    m.numLock = (mod & KMOD_NUM) != 0;
+    return m;
+}
 
-// The key value of a key press that gives no text of its own, or 0 when the press is left
-// to the text it types.
-std::uint32_t keyValueFor(const SDL_Keysym& key) {
+// A press in the terms of the key conversion.
+PressedKey pressedKeyOf(const SDL_Keysym& key) {
     const SDL_Keycode k = key.sym;
-    const Uint16 mod = key.mod;
-    const bool alt = (mod & KMOD_LALT) != 0;
-    const bool ctrl = (mod & KMOD_CTRL) != 0;
-    const bool shift = (mod & KMOD_SHIFT) != 0;
-    const bool numLock = (mod & KMOD_NUM) != 0;
-
-    if (k >= SDLK_F1 && k <= SDLK_F10) {
-        const int n = static_cast<int>(k - SDLK_F1);
-        if (alt) return extendedKey(104 + n);  // Alt+F4 is 107: the close request
-        if (ctrl) return extendedKey(94 + n);
-        if (shift) return extendedKey(84 + n);
-        return extendedKey(59 + n);
-    }
-    if (k == SDLK_F11) return extendedKey(alt ? 139 : ctrl ? 137 : shift ? 135 : 133);
-    if (k == SDLK_F12) return extendedKey(alt ? 140 : ctrl ? 138 : shift ? 136 : 134);
-
-    struct Move { SDL_Keycode key, keypad; int plain, withCtrl; };
-    static constexpr Move moves[] = {
-        {SDLK_UP, SDLK_KP_8, 72, 141},       {SDLK_DOWN, SDLK_KP_2, 80, 145},
-        {SDLK_LEFT, SDLK_KP_4, 75, 115},     {SDLK_RIGHT, SDLK_KP_6, 77, 116},
-        {SDLK_HOME, SDLK_KP_7, 71, 119},     {SDLK_END, SDLK_KP_1, 79, 117},
-        {SDLK_PAGEUP, SDLK_KP_9, 73, 132},   {SDLK_PAGEDOWN, SDLK_KP_3, 81, 118},
-        {SDLK_INSERT, SDLK_KP_0, 82, 146},   {SDLK_DELETE, SDLK_KP_PERIOD, 83, 147}};
-    for (const Move& m : moves) {
-        // With Num Lock on, the keypad types its digits instead.
-        if (k == m.key || (k == m.keypad && !numLock)) return extendedKey(ctrl ? m.withCtrl : m.plain);
-    }
-
-    if (alt) {
-        if (k >= SDLK_a && k <= SDLK_z) return extendedKey(AltLetterCodes[k - SDLK_a]);
-        if (k >= SDLK_1 && k <= SDLK_9) return extendedKey(120 + static_cast<int>(k - SDLK_1));
-        if (k == SDLK_0) return extendedKey(129);
-        return 0;
-    }
-    // The keys that type control characters.
+    PressedKey press{KeyName::Other, 0, modifiersOf(key.mod)};
+    auto named = [&](KeyName name, int number = 0) {
+        press.name = name;
+        press.number = number;
+        return press;
+    };
+    if (k >= SDLK_a && k <= SDLK_z) return named(KeyName::Letter, static_cast<int>(k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return named(KeyName::Digit, static_cast<int>(k - SDLK_0));
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return named(KeyName::Keypad, static_cast<int>(k - SDLK_KP_1) + 1);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return named(KeyName::Function, static_cast<int>(k - SDLK_F1) + 1);
     switch (k) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return 13;
-        case SDLK_BACKSPACE: return 8;
-        case SDLK_TAB: return 9;
-        case SDLK_ESCAPE: return 27;
-        default: break;
+        case SDLK_KP_0: return named(KeyName::Keypad, 0);
+        case SDLK_KP_PERIOD: return named(KeyName::Keypad, 10);
+        case SDLK_KP_ENTER: return named(KeyName::KeypadEnter);
+        case SDLK_UP: return named(KeyName::Up);
+        case SDLK_DOWN: return named(KeyName::Down);
+        case SDLK_LEFT: return named(KeyName::Left);
+        case SDLK_RIGHT: return named(KeyName::Right);
+        case SDLK_HOME: return named(KeyName::Home);
+        case SDLK_END: return named(KeyName::End);
+        case SDLK_PAGEUP: return named(KeyName::PageUp);
+        case SDLK_PAGEDOWN: return named(KeyName::PageDown);
+        case SDLK_INSERT: return named(KeyName::Insert);
+        case SDLK_DELETE: return named(KeyName::Delete);
+        case SDLK_RETURN: return named(KeyName::Return);
+        case SDLK_BACKSPACE: return named(KeyName::Backspace);
+        case SDLK_TAB: return named(KeyName::Tab);
+        case SDLK_ESCAPE: return named(KeyName::Escape);
+        default: return press;
     }
-    if (ctrl && k >= SDLK_a && k <= SDLK_z) return static_cast<std::uint32_t>(k - SDLK_a + 1);
-    return 0;
 }
 
 // The program's icon: a small picture of its own, white-rimmed grey squares on black.
@@ -247,16 +240,14 @@ void SdlPlatform::handleEvent(const void* raw) {
             }
             break;
         case SDL_KEYDOWN:
-            if (const std::uint32_t value = keyValueFor(event.key.keysym)) feed_.keyTyped(value);
+            if (const std::uint32_t value = keyValueOfPress(pressedKeyOf(event.key.keysym))) feed_.keyTyped(value);
             break;
-        case SDL_TEXTINPUT:
-            // Text typed with the left Alt held arrives as an Alt key code instead.
-            if ((SDL_GetModState() & KMOD_LALT) != 0) break;
-            for (const char32_t c : decodeUtf8(event.text.text)) {
-                const int code = cp437FromUnicode(c);
-                if (code > 0) feed_.keyTyped(static_cast<std::uint32_t>(code));
-            }
+        case SDL_TEXTINPUT: {
+            const KeyModifiers modifiers = modifiersOf(static_cast<Uint16>(SDL_GetModState()));
+            for (const char32_t c : decodeUtf8(event.text.text))
+                if (const std::uint32_t value = keyValueOfText(c, modifiers)) feed_.keyTyped(value);
             break;
+        }
         default:
             break;  // SDL_QUIT follows a close request, which the window event already queued
     }
