@@ -28,7 +28,7 @@ std::uint32_t keyValueOfPress(const PressedKey& press) {
     const KeyName name = press.name;
     const int n = press.number;
     const KeyModifiers& mod = press.modifiers;
-    const bool alt = mod.leftAlt;
+    const bool alt = mod.leftAlt || mod.rightAlt;
     const bool ctrl = mod.ctrl;
     const bool shift = mod.shift;
 
@@ -68,8 +68,12 @@ std::uint32_t keyValueOfPress(const PressedKey& press) {
 }
 
 std::uint32_t keyValueOfText(char32_t character, const KeyModifiers& modifiers) {
-    // Text typed with Alt held arrives as an Alt key code instead.
-    if (modifiers.leftAlt) return 0;
+    // Text typed with either Alt held arrives as an Alt key code instead. Ctrl and Super
+    // combinations type no character of their own (the window system still reports the
+    // plain key's text for them). AltGr types the third level of the layout; where a layout
+    // has none the window system falls back to the key's own digit, which is no digit typed.
+    if (modifiers.leftAlt || modifiers.rightAlt || modifiers.ctrl || modifiers.super) return 0;
+    if (modifiers.altGr && character >= U'0' && character <= U'9') return 0;
     const int code = cp437FromUnicode(character);
     return code > 0 ? static_cast<std::uint32_t>(code) : 0;
 }
