@@ -5,11 +5,13 @@
 #include <thread>
 
 #include "app/main_loop.h"
+#include "platform/process.h"
 #include "platform/sdl_platform.h"
 #include "surface/presentation.h"
 #include "surface/screen.h"
 
 int main() {
+    fogloom::platform::guardStandardStreams();
     fogloom::platform::SdlPlatform platform(fogloom::screenFeed());
     std::string error;
     if (!platform.start(error)) {

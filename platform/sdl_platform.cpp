@@ -1,11 +1,16 @@
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +25,8 @@ namespace fogloom::platform {
 namespace {
 
 constexpr int RefreshMs = 10;
+// How long a closed window waits for its successor before it leaves all the same.
+constexpr int RetiredMs = 500;
 
 KeyModifiers modifiersOf(Uint16 mod) {
     KeyModifiers m;
@@ -89,14 +96,71 @@ SDL_Surface* makeIcon() {
     return icon;
 }
 
+// Where the program's last words go: stderr, or, while the sound library is being kept
+// quiet, the descriptor that stderr was saved to.
+std::atomic<int> messageDescriptor{STDERR_FILENO};
+
+[[noreturn]] void endWith(const char* message, std::size_t length) {
+    [[maybe_unused]] const auto written = write(messageDescriptor.load(), message, length);
+    std::_Exit(1);
+}
+
 // The X server went away (killed, or the session ended): nothing can be shown any more.
 // Xlib gives no way back from here, so end at once with a clear word, without running
 // anything that the program's own thread might still be using.
 int displayLost(Display*) {
     static constexpr char message[] = "fogloom: the connection to the display was lost; ending\n";
-    [[maybe_unused]] const auto written = write(STDERR_FILENO, message, sizeof message - 1);
-    std::_Exit(1);
+    endWith(message, sizeof message - 1);
 }
+
+// The window system refused a request. The one way this happens to the program is another
+// client destroying its window (the requests that follow name a window that is gone);
+// Xlib's own handler would print its raw report and end the process.
+int windowSystemError(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        static constexpr char message[] = "fogloom: the window was destroyed by another program; ending\n";
+        endWith(message, sizeof message - 1);
+    }
+    char message[128];
+    const int length = std::snprintf(message, sizeof message,
+                                     "fogloom: the window system refused a request (error %d, request %d); ending\n",
+                                     error->error_code, error->request_code);
+    endWith(message, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof message) - 1)));
+}
+
+// The X window behind an SDL window, or 0 under another video driver.
+struct XWindow {
+    Display* display = nullptr;
+    ::Window window = 0;
+};
+
+XWindow xWindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+// Puts the caption on the window as the window system reads it, whatever the process's
+// locale: _NET_WM_NAME in UTF-8, and WM_NAME in Latin-1 for window managers that read only
+// that (the characters Latin-1 lacks become their look-alikes).
+void setCaption(SDL_Window* window, const std::string& title) {
+    const std::string utf8 = windows1252ToUtf8(title);
+    SDL_SetWindowTitle(window, utf8.c_str());
+    const XWindow x = xWindowOf(window);
+    if (x.display == nullptr) return;
+    const std::string latin1 = windows1252ToLatin1(title);
+    const Atom utf8String = XInternAtom(x.display, "UTF8_STRING", False);
+    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        XChangeProperty(x.display, x.window, XInternAtom(x.display, name, False), utf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    for (const Atom name : {XA_WM_NAME, XA_WM_ICON_NAME})
+        XChangeProperty(x.display, x.window, name, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
+    XFlush(x.display);
+}
+
+bool filled(const char* text) { return text != nullptr && *text != '\0'; }
 
 }  // namespace
 
@@ -113,6 +177,7 @@ struct SdlPlatform::Window {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    unsigned long xWindow = 0;  // the X window behind it, 0 under another video driver
     ~Window() {
         if (texture != nullptr) SDL_DestroyTexture(texture);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -123,6 +188,7 @@ struct SdlPlatform::Window {
 SdlPlatform::SdlPlatform(WindowFeed& feed) : feed_(feed) {}
 
 SdlPlatform::~SdlPlatform() {
+    retired_.reset();
     window_.reset();
     if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
     SDL_Quit();
@@ -132,21 +198,49 @@ bool SdlPlatform::start(std::string& error) {
     // Ctrl+C in a terminal ends the program as usual; only the window's close button is held.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window system's text (typed characters, input methods) in the user's encoding.
+    std::setlocale(LC_CTYPE, "");
+
+    // SDL tries every video driver in turn, and those it tries on the way print their own
+    // complaints; with no driver asked for, name the display that can't be reached first.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!filled(asked)) {
+        const char* display = SDL_getenv("DISPLAY");
+        if (!filled(display) && !filled(SDL_getenv("WAYLAND_DISPLAY"))) {
+            error = "no display is set (DISPLAY is empty)";
+            return false;
+        }
+        if (filled(display)) {
+            if (Display* probe = XOpenDisplay(display)) {
+                XCloseDisplay(probe);
+            } else if (!filled(SDL_getenv("WAYLAND_DISPLAY"))) {
+                error = std::string("cannot connect to the display \"") + display + "\"";
+                return false;
+            }
+        }
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
         return false;
     }
-    // With no display SDL falls back to drivers that draw nowhere; a window nobody can see
-    // is no window, unless those drivers were asked for by name.
+    // Some drivers draw nowhere. SDL falls back to them when it finds no display; asked for
+    // by name, they run the program with nothing to see, which is worth a word.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     const std::string name = driver != nullptr ? driver : "";
-    if ((name == "offscreen" || name == "dummy" || name == "evdev") && (asked == nullptr || name != asked)) {
-        SDL_Quit();
-        error = "there is no display to show it on (is DISPLAY set?)";
-        return false;
+    if (name == "offscreen" || name == "dummy" || name == "evdev") {
+        if (!filled(asked) || name != asked) {
+            SDL_Quit();
+            error = "there is no display to show it on";
+            return false;
+        }
+        std::fprintf(stderr, "fogloom: the window is invisible under the video driver \"%s\"\n", name.c_str());
     }
-    if (name == "x11") XSetIOErrorHandler(&displayLost);
+    if (name == "x11") {
+        XSetIOErrorHandler(&displayLost);
+        XSetErrorHandler(&windowSystemError);
+        // X events come through as well, so that a window destroyed by another client is seen.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     wakeEvent_ = SDL_RegisterEvents(1);
     SDL_StartTextInput();
     return true;
@@ -181,49 +275,76 @@ void SdlPlatform::setWindowTitle(const std::string& title) {
 void SdlPlatform::carryOut(Request& request) {
     switch (request.kind) {
         case Request::Kind::Close:
-            window_.reset();
+            // The window stays on the desktop, still taking keys, until the next one has
+            // been raised in its place; a key typed during the switch goes to one or the
+            // other, never to no window. It stops showing the screen at once.
+            if (window_) {
+                retired_ = std::move(window_);
+                retiredAt_ = std::chrono::steady_clock::now();
+            }
             request.result = true;
             break;
         case Request::Kind::Title:
-            if (window_) SDL_SetWindowTitle(window_->window, windows1252ToUtf8(request.title).c_str());
+            if (window_) setCaption(window_->window, request.title);
             request.result = true;
             break;
         case Request::Kind::Open: {
-            window_.reset();
-            auto w = std::make_unique<Window>();
-            w->width = request.width;
-            w->height = request.height;
-            const std::string caption = windows1252ToUtf8(request.title.empty() ? "fogloom" : request.title);
-            w->window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         request.width, request.height, SDL_WINDOW_SHOWN);
-            if (w->window == nullptr) {
-                failure_ = std::string("cannot open a window: ") + SDL_GetError();
-                request.result = false;
-                break;
-            }
-            if (SDL_Surface* icon = makeIcon()) {
-                SDL_SetWindowIcon(w->window, icon);
-                SDL_FreeSurface(icon);
-            }
-            w->renderer = SDL_CreateRenderer(w->window, -1, 0);
-            if (w->renderer == nullptr) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
-            if (w->renderer != nullptr)
-                w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                               request.width, request.height);
-            if (w->texture == nullptr) {
-                failure_ = std::string("cannot draw in the window: ") + SDL_GetError();
-                request.result = false;
-                break;
-            }
-            SDL_RaiseWindow(w->window);
-            frame_.assign(static_cast<std::size_t>(request.width) * request.height, 0);
-            window_ = std::move(w);
-            showEverything_ = true;
-            request.result = true;
+            request.result = openNow(request.width, request.height, request.title);
+            // Everything the old window received before it goes is handled, then it goes.
+            dropRetired();
             break;
         }
     }
     if (!request.result) failed_ = true;
+}
+
+bool SdlPlatform::openNow(int width, int height, const std::string& title) {
+    if (window_) {
+        dropRetired();
+        retired_ = std::move(window_);
+    }
+    auto w = std::make_unique<Window>();
+    w->width = width;
+    w->height = height;
+    w->window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+    if (w->window == nullptr) {
+        failure_ = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+    if (w->renderer == nullptr) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+    if (w->renderer != nullptr)
+        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (w->texture == nullptr) {
+        failure_ = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    // A renderer may have made the window anew: what follows goes to the one it left.
+    const XWindow x = xWindowOf(w->window);
+    w->xWindow = x.window;
+    // Black until the screen is first shown in it, not whatever lay there before.
+    if (x.display != nullptr) XSetWindowBackground(x.display, x.window, BlackPixel(x.display, DefaultScreen(x.display)));
+    setCaption(w->window, title.empty() ? "fogloom" : title);
+    if (SDL_Surface* icon = makeIcon()) {
+        SDL_SetWindowIcon(w->window, icon);
+        SDL_FreeSurface(icon);
+    }
+    SDL_ShowWindow(w->window);
+    SDL_RaiseWindow(w->window);
+    frame_.assign(static_cast<std::size_t>(width) * height, 0);
+    window_ = std::move(w);
+    showEverything_ = true;
+    return true;
+}
+
+void SdlPlatform::dropRetired() {
+    if (!retired_) return;
+    const XWindow x = xWindowOf(retired_->window);
+    // Every key the server delivered to the old window until now is read and queued before
+    // the window goes, since SDL drops the X events of a window it no longer knows.
+    if (x.display != nullptr) XSync(x.display, False);
+    SDL_PumpEvents();
+    retired_.reset();
 }
 
 void SdlPlatform::handleEvent(const void* raw) {
@@ -239,13 +360,25 @@ void SdlPlatform::handleEvent(const void* raw) {
                 default: break;
             }
             break;
-        case SDL_KEYDOWN:
-            if (const std::uint32_t value = keyValueOfPress(pressedKeyOf(event.key.keysym))) feed_.keyTyped(value);
+        case SDL_KEYDOWN: {
+            const PressedKey press = pressedKeyOf(event.key.keysym);
+            // The text a press types follows it as an event of its own; it is judged by
+            // the modifiers of its press, not by those held when it is handled.
+            lastModifiers_ = press.modifiers;
+            if (const std::uint32_t value = keyValueOfPress(press)) feed_.keyTyped(value);
             break;
-        case SDL_TEXTINPUT: {
-            const KeyModifiers modifiers = modifiersOf(static_cast<Uint16>(SDL_GetModState()));
+        }
+        case SDL_TEXTINPUT:
             for (const char32_t c : decodeUtf8(event.text.text))
-                if (const std::uint32_t value = keyValueOfText(c, modifiers)) feed_.keyTyped(value);
+                if (const std::uint32_t value = keyValueOfText(c, lastModifiers_)) feed_.keyTyped(value);
+            break;
+        case SDL_SYSWMEVENT: {
+            const XEvent& x = event.syswm.msg->msg.x11.event;
+            if (x.type == DestroyNotify && ((window_ && x.xdestroywindow.window == window_->xWindow) ||
+                                            (retired_ && x.xdestroywindow.window == retired_->xWindow))) {
+                failure_ = "the window was destroyed by another program; ending";
+                failed_ = true;
+            }
             break;
         }
         default:
@@ -287,6 +420,8 @@ bool SdlPlatform::serve(std::string& error) {
         if (failed_) break;
 
         const auto now = Clock::now();
+        // A window closed with no successor leaves after a while all the same.
+        if (retired_ && now - retiredAt_ > std::chrono::milliseconds(RetiredMs)) dropRetired();
         if (now >= nextRefresh) {
             refresh();
             nextRefresh = now + std::chrono::milliseconds(RefreshMs);
@@ -296,7 +431,7 @@ bool SdlPlatform::serve(std::string& error) {
         if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(wait.count(), 1)))) {
             do {
                 if (event.type != wakeEvent_) handleEvent(&event);
-            } while (SDL_PollEvent(&event));
+            } while (!failed_ && SDL_PollEvent(&event));
         }
     }
     {
@@ -305,11 +440,13 @@ bool SdlPlatform::serve(std::string& error) {
         requests_.clear();
     }
     requestDone_.notify_all();
-    window_.reset();
     if (failed_) {
+        // The windows may be gone already; the caller ends the process without them.
         error = failure_;
         return false;
     }
+    dropRetired();
+    window_.reset();
     return true;
 }
 
@@ -329,18 +466,24 @@ double SdlPlatform::clockSeconds() {
 namespace {
 
 // Sound libraries report a machine without sound card at length on stderr; the program
-// says it once, in its own words, instead.
+// says it once, in its own words, instead. Descriptor 2 is the process's stderr (main made
+// sure of that before anything could take it over); while it points to /dev/null, the
+// program's own last words go to the copy kept of it.
 class QuietStderr {
 public:
-    QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    QuietStderr() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) {
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (saved_ >= 0 && null >= 0) {
+            messageDescriptor = saved_;
+            dup2(null, STDERR_FILENO);
+        }
         if (null >= 0) close(null);
     }
     ~QuietStderr() {
         if (saved_ < 0) return;
         dup2(saved_, STDERR_FILENO);
-        close(saved_);
+        messageDescriptor = STDERR_FILENO;
+        // The copy stays open: a last word may be on its way to it from the window thread.
     }
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;

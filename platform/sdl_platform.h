@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_conversion.h"
 #include "platform/platform.h"
 
 namespace fogloom::platform {
@@ -44,12 +46,18 @@ private:
     struct Window;
     bool submit(Request& request);
     void carryOut(Request& request);
+    bool openNow(int width, int height, const std::string& title);
+    void dropRetired();
     void handleEvent(const void* event);
     void refresh();
     void openAudio();
 
     WindowFeed& feed_;
     std::unique_ptr<Window> window_;
+    // The window closed last, kept until its successor is up (see carryOut).
+    std::unique_ptr<Window> retired_;
+    std::chrono::steady_clock::time_point retiredAt_{};
+    KeyModifiers lastModifiers_{};
     std::mutex requestLock_;
     std::condition_variable requestDone_;
     std::deque<Request*> requests_;

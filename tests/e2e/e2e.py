@@ -56,14 +56,14 @@ def wait_for(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
-def start_xvfb():
+def start_xvfb(desktop=DESKTOP):
     """An X server on a free display, answering clients; returns (process, display number).
 
     -noreset keeps the server from resetting whenever its last client leaves, which would
     turn away a client that connects at that moment."""
     read_fd, write_fd = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{DESKTOP[0]}x{DESKTOP[1]}x24",
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{desktop[0]}x{desktop[1]}x24",
          "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
@@ -74,21 +74,52 @@ def start_xvfb():
 
 
 class Session:
-    """An Xvfb server with the program running in it."""
+    """An Xvfb server with the program running in it, under openbox when `wm` is set.
 
-    def __init__(self, app, close_tool, extra_env=None):
+    `closed` names standard descriptors the program starts without; `stderr` replaces the
+    pipe its stderr is read from."""
+
+    def __init__(self, app, close_tool, extra_env=None, wm=False, closed=(), stderr=subprocess.PIPE):
         self.close_tool = close_tool
         self.xvfb, number = start_xvfb()
-        self.env = dict(os.environ, DISPLAY=f":{number}", **(extra_env or {}))
-        self.app = subprocess.Popen([app], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.env = dict(os.environ, DISPLAY=f":{number}")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        for name, value in (extra_env or {}).items():
+            if value is None:
+                self.env.pop(name, None)
+            else:
+                self.env[name] = value
+        self.wm = None
+        if wm:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False),
+                     10, "openbox to manage the screen")
+
+        def close_descriptors():
+            for fd in closed:
+                os.close(fd)
+
+        self.app = subprocess.Popen([app], env=self.env, stdout=subprocess.PIPE, stderr=stderr,
+                                    preexec_fn=close_descriptors if closed else None)
 
     def close(self):
         if self.app.poll() is None:
             self.app.kill()
             self.app.wait()
-        if self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            self.xvfb.wait()
+        for process in (self.wm, self.xvfb):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                process.wait()
+
+    def stderr_text(self):
+        """All the program wrote to stderr; the program must have ended."""
+        if self.app.stderr is None:
+            return ""
+        text = self.app.stderr.read().decode(errors="replace")
+        self.app.stderr.close()
+        self.app.stderr = None
+        return text
 
     def run(self, *args, check_rc=True):
         result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=20)
@@ -127,6 +158,15 @@ class Session:
 
     def title(self, window):
         return self.run("xdotool", "getwindowname", str(window)).strip()
+
+    def text_property(self, window, name):
+        """A window's text property as the X server holds it: (type, bytes), or None."""
+        out = self.run("xprop", "-id", str(window), "-f", name, "8x", name).strip()
+        head, found, values = out.partition(" = ")
+        if not found:
+            return None
+        kind = head[head.index("(") + 1:head.rindex(")")]
+        return kind, bytes(int(v, 16) for v in values.split(", "))
 
     def shot(self, window):
         """The window's pixels as a function (x, y) -> (r, g, b), read with xwd; None while the
@@ -347,6 +387,210 @@ def scenario_no_display(app):
     check("cannot open a window" in result.stderr, f"message {result.stderr!r}")
 
 
+def check_title_properties(session, window):
+    """The caption as the window system holds it: exact UTF-8 in _NET_WM_NAME, plain Latin-1 in WM_NAME."""
+    net = session.text_property(window, "_NET_WM_NAME")
+    check(net == ("UTF8_STRING", TITLE.encode("utf-8")), f"_NET_WM_NAME is {net!r}")
+    plain = session.text_property(window, "WM_NAME")
+    check(plain == ("STRING", b"QEV's Fogloom - 3"), f"WM_NAME is {plain!r}")
+
+
+def scenario_title_locales(args):
+    """The title reaches the window system whole under any locale, on the menus and on a picture."""
+    for lang in ("C", "C.UTF-8", "en_US.UTF-8"):
+        session = Session(args.app, args.close_tool, {"LANG": lang, "LC_ALL": None, "LC_CTYPE": None})
+        try:
+            window = session.window()
+            try:
+                check_title_properties(session, window)
+                picture = choose_picture(session, window, "3", "1")
+                check_title_properties(session, picture)
+            except Failure as failure:
+                raise Failure(f"LANG={lang}: {failure}")
+        finally:
+            session.close()
+
+
+def scenario_title_openbox(session):
+    """Under a real window manager: the title, the switch to a picture and back, quit."""
+    window = session.window()
+    check_title_properties(session, window)
+    frame = session.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS", check_rc=False)
+    check(" = " in frame, "openbox frames the window")
+    picture = choose_picture(session, window, "3", "1")
+    check_title_properties(session, picture)
+    picture_finished(session, picture)
+    session.key("space")
+    menu = session.new_window(picture)
+    wait_for(lambda: on_shape_menu(session, menu), 10, "the shape menu after the picture")
+    session.key("7")
+    rc = session.app.wait(timeout=10)
+    check(rc == 0, f"exit status {rc}")
+
+
+def one_picture_then_quit(session):
+    """One picture, a key for the next turn, then item 7: status 0."""
+    picture = choose_picture(session, session.window(), "3", "1")
+    picture_finished(session, picture)
+    session.key("space")
+    menu = session.new_window(picture)
+    wait_for(lambda: on_shape_menu(session, menu), 10, "the shape menu after the picture")
+    session.key("7")
+    rc = session.app.wait(timeout=10)
+    check(rc == 0, f"exit status {rc}")
+
+
+def scenario_stdio(args):
+    """Closed standard descriptors and a stderr nobody reads change nothing, the tone's notice included."""
+    no_sound = {"SDL_AUDIODRIVER": "no-such-driver"}
+    for what, closed in (("stderr closed", (2,)), ("stdin, stdout and stderr closed", (0, 1, 2))):
+        session = Session(args.app, args.close_tool, no_sound, closed=closed, stderr=subprocess.DEVNULL)
+        try:
+            one_picture_then_quit(session)
+        except Failure as failure:
+            raise Failure(f"{what}: {failure}")
+        finally:
+            session.close()
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        session = Session(args.app, args.close_tool, no_sound, stderr=write_end)
+    finally:
+        os.close(write_end)
+    try:
+        one_picture_then_quit(session)
+    except Failure as failure:
+        raise Failure(f"stderr a pipe nobody reads: {failure}")
+    finally:
+        session.close()
+
+
+def showing_picture(session, old):
+    """The one visible window, other than `old`, once it shows a picture (grey shapes, no menu)."""
+    found = session.windows()
+    if len(found) != 1 or found[0] == old:
+        return None
+    shot = session.shot(found[0])
+    if shot is None:
+        return None
+    if text_matches(shot, 2, 4, "Please"):
+        return None  # the shape menu, whose first text comes before its coloured frame
+    pixels = {shot(x, y) for y in range(0, HEIGHT, 6) for x in range(0, WIDTH, 6)}
+    if all(r == g == b for r, g, b in pixels) and pixels != {(0, 0, 0)}:
+        return found[0]
+    return None
+
+
+def scenario_keys_across_switch(session):
+    """Keys typed 3 ms apart right after a picture reach the menus of the next turn, ten times in ten."""
+    picture = choose_picture(session, session.window(), "1", "1")
+    for attempt in range(1, 11):
+        try:
+            picture_finished(session, picture)
+        except Failure as failure:
+            raise Failure(f"attempt {attempt}: {failure}; windows {session.windows()}, picture {picture}")
+        session.run("xdotool", "key", "--delay", "3", "space", "1", "1")
+        def next_picture(old=picture):
+            # Twice in a row, a moment apart: a menu's window that was only about to be drawn
+            # is gone or shows its menu by then.
+            window = showing_picture(session, old)
+            if window is None:
+                return None
+            time.sleep(0.3)
+            return window if showing_picture(session, old) == window else None
+
+        try:
+            picture = wait_for(next_picture, 6, "the next picture")
+        except Failure:
+            raise Failure(f"attempt {attempt}: the digits typed during the switch never made a new picture")
+    picture_finished(session, picture)
+    session.key("space")
+    menu = session.new_window(picture)
+    wait_for(lambda: on_shape_menu(session, menu), 10, "the shape menu")
+    session.key("7")
+    rc = session.app.wait(timeout=10)
+    check(rc == 0, f"exit status {rc}")
+
+
+def scenario_window_destroyed(args):
+    """Another client destroying the window, on a menu or while a picture waits for its key:
+    one line of the program's own, status 1."""
+    def on_menu(session):
+        window = session.window()
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        return window
+
+    def after_picture(session):
+        picture = choose_picture(session, session.window(), "3", "1")
+        picture_finished(session, picture)
+        return picture
+
+    for what, reach in (("on the shape menu", on_menu), ("after a picture", after_picture)):
+        session = Session(args.app, args.close_tool)
+        try:
+            window = reach(session)
+            session.run("xdotool", "windowclose", str(window))
+            try:
+                rc = session.app.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{what}: the program still runs without its window")
+            err = session.stderr_text()
+            check(rc == 1, f"{what}: exit status {rc}, stderr {err!r}")
+            said = [line for line in err.splitlines() if not line.startswith("fogloom: no sound device")]
+            check(said == ["fogloom: the window was destroyed by another program; ending"], f"{what}: stderr {err!r}")
+        finally:
+            session.close()
+
+
+def scenario_modifier_digits(session):
+    """Digits typed with Ctrl, Super or AltGr are no menu choice; a plain digit still is."""
+    window = session.window()
+    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    session.key("Num_Lock")
+    for combination in ("ctrl+1", "super+1", "super+2", "ISO_Level3_Shift+1", "ctrl+KP_1"):
+        session.run("xdotool", "key", combination)
+        time.sleep(0.3)
+        check(session.windows() == [window] and on_shape_menu(session, window),
+              f"{combination} moved the shape menu on")
+    session.key("1")
+    wait_for(lambda: on_layer_menu(session, window), 10, "the layer menu after a plain 1")
+
+
+def scenario_messages(app):
+    """What the program says when it can't show a window, or shows it where nobody can see it."""
+    base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    unused = next(n for n in range(4242, 4342) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+    failing = (
+        ("no display", {}, "fogloom: cannot open a window: no display is set (DISPLAY is empty)\n"),
+        ("no display, no runtime folder", {"XDG_RUNTIME_DIR": None},
+         "fogloom: cannot open a window: no display is set (DISPLAY is empty)\n"),
+        ("a display that is not there", {"DISPLAY": f":{unused}"},
+         f'fogloom: cannot open a window: cannot connect to the display ":{unused}"\n'),
+    )
+    for what, change, expected in failing:
+        env = dict(base)
+        for name, value in change.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        result = subprocess.run([app], env=env, capture_output=True, text=True, timeout=20)
+        check(result.returncode == 1, f"{what}: exit status {result.returncode}")
+        check(result.stderr == expected, f"{what}: stderr {result.stderr!r}")
+    for driver in ("dummy", "offscreen"):
+        process = subprocess.Popen([app], env=dict(base, SDL_VIDEODRIVER=driver),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            line = process.stderr.readline().decode(errors="replace")
+            check(process.poll() is None, f"{driver}: the program ended")
+        finally:
+            process.kill()
+            process.wait()
+            process.stderr.close()
+        check(line == f'fogloom: the window is invisible under the video driver "{driver}"\n',
+              f"{driver}: first line {line!r}")
+
+
 SCENARIOS = {
     "window-and-turns": scenario_window_and_turns,
     "frame-moves": scenario_frame_moves,
@@ -354,27 +598,43 @@ SCENARIOS = {
     "close-during-picture": scenario_close_during_picture,
     "no-sound": scenario_no_sound,
     "display-lost": scenario_display_lost,
+    "title-openbox": scenario_title_openbox,
+    "keys-across-switch": scenario_keys_across_switch,
+    "keys-across-switch-openbox": scenario_keys_across_switch,
+    "modifier-digits": scenario_modifier_digits,
 }
-# Scenarios that need their environment changed.
+# Scenarios that run sessions of their own.
+OWN_SESSIONS = {
+    "title-locales": scenario_title_locales,
+    "stdio": scenario_stdio,
+    "window-destroyed": scenario_window_destroyed,
+}
+# Scenarios that need their environment changed, or a window manager.
 EXTRA_ENV = {"no-sound": {"SDL_AUDIODRIVER": "no-such-driver"}}
+UNDER_OPENBOX = {"title-openbox", "keys-across-switch-openbox"}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--close-tool", required=True)
-    parser.add_argument("scenario", choices=sorted(SCENARIOS) + ["no-display"])
+    parser.add_argument("scenario", choices=sorted(SCENARIOS) + sorted(OWN_SESSIONS) + ["no-display", "messages"])
     args = parser.parse_args()
     try:
         if args.scenario == "no-display":
             scenario_no_display(args.app)
+        elif args.scenario == "messages":
+            scenario_messages(args.app)
+        elif args.scenario in OWN_SESSIONS:
+            OWN_SESSIONS[args.scenario](args)
         else:
-            session = Session(args.app, args.close_tool, EXTRA_ENV.get(args.scenario))
+            session = Session(args.app, args.close_tool, EXTRA_ENV.get(args.scenario),
+                              wm=args.scenario in UNDER_OPENBOX)
             try:
                 SCENARIOS[args.scenario](session)
             finally:
                 session.close()
-                err = session.app.stderr.read().decode(errors="replace") if session.app.stderr else ""
+                err = session.stderr_text()
                 if err.strip():
                     print("program's stderr:\n" + err, file=sys.stderr)
     except Failure as failure:
