@@ -21,6 +21,17 @@ public:
     // A key value for the key queue: a code page 437 character, an extended key
     // (code * 256 + 255) or the close request.
     virtual void keyTyped(std::uint32_t keyValue) = 0;
+    // A mouse button was pressed in the window. Clicks are no keys: they never reach the
+    // key queue.
+    virtual void pointerPressed() {}
+};
+
+// How the window shows the screen: `scale` 1..8 makes every screen pixel a scale x scale
+// block (the window grows to match); `fullscreen` covers the primary display, the screen
+// at the largest whole scale that fits, centred on black.
+struct WindowOptions {
+    int scale = 1;
+    bool fullscreen = false;
 };
 
 class Platform {

@@ -20,11 +20,18 @@
 #include "platform/key_conversion.h"
 #include "platform/key_values.h"
 #include "platform/pause.h"
+#include "platform/scaling.h"
 
 namespace fogloom::platform {
 namespace {
 
 constexpr int RefreshMs = 10;
+// The largest scale a window is asked for.
+constexpr int MostScale = 8;
+// Changed runs of a screen row closer than this are shown as one; more rectangles than
+// this in one refresh are shown as the one that bounds them.
+constexpr int ChangeGap = 16;
+constexpr std::size_t MostChanges = 32;
 // How long a closed window waits for its successor before it leaves all the same.
 constexpr int RetiredMs = 500;
 
@@ -160,6 +167,24 @@ void setCaption(SDL_Window* window, const std::string& title) {
     XFlush(x.display);
 }
 
+// Whether a window manager looks after the screen (one that follows the freedesktop.org
+// window manager hints announces itself on the root window).
+bool windowManagerRuns() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return true;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &after, &data) == Success &&
+                       type == XA_WINDOW && items == 1;
+    if (data != nullptr) XFree(data);
+    XCloseDisplay(display);
+    return found;
+}
+
 bool filled(const char* text) { return text != nullptr && *text != '\0'; }
 
 }  // namespace
@@ -174,18 +199,23 @@ struct SdlPlatform::Request {
 
 struct SdlPlatform::Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // the screen's, not the window's
     unsigned long xWindow = 0;  // the X window behind it, 0 under another video driver
+    // The window's surface as last drawn on, and where the screen sits in it.
+    SDL_Surface* surface = nullptr;
+    int surfaceWidth = 0, surfaceHeight = 0;
+    Placement placement{};
     ~Window() {
-        if (texture != nullptr) SDL_DestroyTexture(texture);
-        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
     }
 };
 
-SdlPlatform::SdlPlatform(WindowFeed& feed) : feed_(feed) {}
+SdlPlatform::SdlPlatform(WindowFeed& feed) : SdlPlatform(feed, WindowOptions{}) {}
+
+SdlPlatform::SdlPlatform(WindowFeed& feed, WindowOptions options) : feed_(feed), options_(options) {
+    options_.scale = std::clamp(options_.scale, 1, MostScale);
+    scale_ = options_.scale;
+}
 
 SdlPlatform::~SdlPlatform() {
     retired_.reset();
@@ -198,6 +228,9 @@ bool SdlPlatform::start(std::string& error) {
     // Ctrl+C in a terminal ends the program as usual; only the window's close button is held.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window shows the screen through its own surface, never through a GL renderer
+    // that SDL would otherwise put behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The window system's text (typed characters, input methods) in the user's encoding.
     std::setlocale(LC_CTYPE, "");
 
@@ -235,6 +268,18 @@ bool SdlPlatform::start(std::string& error) {
         }
         std::fprintf(stderr, "fogloom: the window is invisible under the video driver \"%s\"\n", name.c_str());
     }
+    if (!options_.fullscreen && options_.scale > 1) {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            scale_ = fittingScale(272, 480, usable.w, usable.h, options_.scale);
+            if (scale_ < options_.scale)
+                std::fprintf(stderr, "fogloom: scale %d does not fit the display (%d x %d free); using scale %d\n",
+                             options_.scale, usable.w, usable.h, scale_);
+        }
+    }
+    // Fullscreen is a request to the window manager; with none, a borderless window the
+    // size of the display is the same thing.
+    if (options_.fullscreen && name == "x11") fullscreenByHand_ = !windowManagerRuns();
     if (name == "x11") {
         XSetIOErrorHandler(&displayLost);
         XSetErrorHandler(&windowSystemError);
@@ -306,20 +351,16 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     auto w = std::make_unique<Window>();
     w->width = width;
     w->height = height;
-    w->window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+    SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width * scale_,
+                   height * scale_};
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (options_.fullscreen && fullscreenByHand_ && SDL_GetDisplayBounds(0, &place) == 0) flags |= SDL_WINDOW_BORDERLESS;
+    else if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->window = SDL_CreateWindow("", place.x, place.y, place.w, place.h, flags);
     if (w->window == nullptr) {
         failure_ = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    w->renderer = SDL_CreateRenderer(w->window, -1, 0);
-    if (w->renderer == nullptr) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
-    if (w->renderer != nullptr)
-        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (w->texture == nullptr) {
-        failure_ = std::string("cannot draw in the window: ") + SDL_GetError();
-        return false;
-    }
-    // A renderer may have made the window anew: what follows goes to the one it left.
     const XWindow x = xWindowOf(w->window);
     w->xWindow = x.window;
     // Black until the screen is first shown in it, not whatever lay there before.
@@ -332,6 +373,7 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     SDL_ShowWindow(w->window);
     SDL_RaiseWindow(w->window);
     frame_.assign(static_cast<std::size_t>(width) * height, 0);
+    incoming_.assign(frame_.size(), 0);
     window_ = std::move(w);
     showEverything_ = true;
     return true;
@@ -353,10 +395,12 @@ void SdlPlatform::handleEvent(const void* raw) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: feed_.keyTyped(CloseKey); break;
+                // The surface still holds the picture: the window system is handed all of it
+                // again. A new size gives a new surface, which the next refresh fills.
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED: showEverything_ = true; break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: presentAll_ = true; break;
                 default: break;
             }
             break;
@@ -368,6 +412,9 @@ void SdlPlatform::handleEvent(const void* raw) {
             if (const std::uint32_t value = keyValueOfPress(press)) feed_.keyTyped(value);
             break;
         }
+        case SDL_MOUSEBUTTONDOWN:
+            feed_.pointerPressed();
+            break;
         case SDL_TEXTINPUT:
             for (const char32_t c : decodeUtf8(event.text.text))
                 if (const std::uint32_t value = keyValueOfText(c, lastModifiers_)) feed_.keyTyped(value);
@@ -388,19 +435,75 @@ void SdlPlatform::handleEvent(const void* raw) {
 
 void SdlPlatform::refresh() {
     if (!window_) return;
+    Window& w = *window_;
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (surface == nullptr) return;
+    bool everything = showEverything_;
+    if (surface != w.surface || surface->w != w.surfaceWidth || surface->h != w.surfaceHeight) {
+        // A new surface (the window was made, resized or went fullscreen): black, with the
+        // screen placed again, centred at the largest scale the surface holds.
+        w.surface = surface;
+        w.surfaceWidth = surface->w;
+        w.surfaceHeight = surface->h;
+        const int scale = fittingScale(w.width, w.height, surface->w, surface->h,
+                                       options_.fullscreen ? surface->h : scale_);
+        w.placement = centred(w.width, w.height, scale, surface->w, surface->h);
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+                            surface->format->Gmask == 0xFF00 && surface->format->Bmask == 0xFF;
+        if (direct) converted_.clear();
+        else converted_.assign(static_cast<std::size_t>(surface->w) * surface->h, 0);
+        everything = true;
+        presentAll_ = true;
+    }
     int first = 0, last = 0;
-    const bool everything = showEverything_;
-    if (!feed_.takeRows(frame_.data(), window_->width, window_->height, everything, first, last)) {
-        if (!everything) return;
-        first = 0;  // no screen behind the window yet: show what the frame holds
-        last = window_->height - 1;
+    if (!feed_.takeRows(incoming_.data(), w.width, w.height, everything, first, last)) {
+        if (everything) {
+            first = 0;  // no screen behind the window yet: show what the frame holds
+            last = w.height - 1;
+        } else {
+            if (presentAll_) SDL_UpdateWindowSurface(w.window);
+            presentAll_ = false;
+            return;
+        }
     }
     showEverything_ = false;
-    const SDL_Rect rows{0, first, window_->width, last - first + 1};
-    SDL_UpdateTexture(window_->texture, &rows, frame_.data() + static_cast<std::size_t>(first) * window_->width,
-                      window_->width * 4);
-    SDL_RenderCopy(window_->renderer, window_->texture, nullptr, nullptr);
-    SDL_RenderPresent(window_->renderer);
+    // Only what changed is widened and handed on: on a menu that is the moving frame.
+    std::vector<ScreenArea> areas;
+    if (everything) {
+        std::copy(incoming_.begin() + static_cast<std::ptrdiff_t>(first) * w.width,
+                  incoming_.begin() + static_cast<std::ptrdiff_t>(last + 1) * w.width,
+                  frame_.begin() + static_cast<std::ptrdiff_t>(first) * w.width);
+        areas.push_back({0, first, w.width - 1, last});
+    } else {
+        areas = takeChanges(incoming_.data(), frame_.data(), w.width, first, last, ChangeGap, MostChanges);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    std::vector<SDL_Rect> rects;
+    for (const ScreenArea& area : areas) {
+        const TargetRect rect = targetRect(w.placement, area, surface->w, surface->h);
+        if (rect.width == 0) continue;
+        rects.push_back({rect.x, rect.y, rect.width, rect.height});
+        if (converted_.empty()) {
+            scaleArea(frame_.data(), w.width, area, w.placement, static_cast<std::uint32_t*>(surface->pixels),
+                      surface->pitch / 4, surface->w, surface->h);
+            continue;
+        }
+        scaleArea(frame_.data(), w.width, area, w.placement, converted_.data(), surface->w, surface->w, surface->h);
+        const std::size_t at = static_cast<std::size_t>(rect.y) * surface->w + rect.x;
+        SDL_ConvertPixels(rect.width, rect.height, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4,
+                          surface->format->format,
+                          static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch +
+                              rect.x * surface->format->BytesPerPixel,
+                          surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (presentAll_) {
+        SDL_UpdateWindowSurface(w.window);
+        presentAll_ = false;
+    } else if (!rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(w.window, rects.data(), static_cast<int>(rects.size()));
+    }
 }
 
 bool SdlPlatform::serve(std::string& error) {

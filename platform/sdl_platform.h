@@ -1,6 +1,7 @@
 // The real platform: an SDL window served on the process's main thread, SDL audio for the
 // tone. The program's logic runs on a second thread and reaches the window through
-// requests that the serving thread carries out.
+// requests that the serving thread carries out. The window shows the screen through its
+// own surface (no GL context, no renderer), scaled by whole numbers.
 #pragma once
 
 #include <atomic>
@@ -21,12 +22,14 @@ namespace fogloom::platform {
 class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(WindowFeed& feed);
+    SdlPlatform(WindowFeed& feed, WindowOptions options);
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
     // Starts SDL's video on the calling thread, which must then call serve(). False, with
-    // the reason, when there is no display to open windows on.
+    // the reason, when there is no display to open windows on. A scale larger than the
+    // display allows is said on stderr and the largest that fits is used.
     bool start(std::string& error);
     // Serves the window about every 10 ms until finish() is called or the window system
     // fails. Returns false, with the reason, on a failure.
@@ -53,6 +56,9 @@ private:
     void openAudio();
 
     WindowFeed& feed_;
+    WindowOptions options_;
+    int scale_ = 1;  // the windowed scale that the display allows
+    bool fullscreenByHand_ = false;  // no window manager to ask for fullscreen
     std::unique_ptr<Window> window_;
     // The window closed last, kept until its successor is up (see carryOut).
     std::unique_ptr<Window> retired_;
@@ -65,8 +71,11 @@ private:
     std::atomic<bool> failed_{false};
     std::string failure_;
     std::uint32_t wakeEvent_ = 0;
-    bool showEverything_ = true;
-    std::vector<std::uint32_t> frame_;
+    bool showEverything_ = true;  // convert and draw every row at the next refresh
+    bool presentAll_ = false;     // hand the whole surface to the window system again
+    std::vector<std::uint32_t> frame_;      // the screen as shown, XRGB8888, one pixel per pixel
+    std::vector<std::uint32_t> incoming_;   // the rows the screen hands over, before comparing
+    std::vector<std::uint32_t> converted_;  // the window's pixels, when its surface is no XRGB8888
     // Audio, used from the program's thread only.
     bool audioTried_ = false;
     std::uint32_t audioDevice_ = 0;

@@ -79,9 +79,12 @@ class Session:
     `closed` names standard descriptors the program starts without; `stderr` replaces the
     pipe its stderr is read from."""
 
-    def __init__(self, app, close_tool, extra_env=None, wm=False, closed=(), stderr=subprocess.PIPE):
+    def __init__(self, app, close_tool, extra_env=None, wm=False, closed=(), stderr=subprocess.PIPE,
+                 args=(), desktop=DESKTOP, view=(1, 0, 0)):
         self.close_tool = close_tool
-        self.xvfb, number = start_xvfb()
+        self.desktop = desktop
+        self.view = view  # (scale, left, top): where the screen shows in the window
+        self.xvfb, number = start_xvfb(desktop)
         self.env = dict(os.environ, DISPLAY=f":{number}")
         self.env.pop("WAYLAND_DISPLAY", None)
         for name, value in (extra_env or {}).items():
@@ -100,7 +103,7 @@ class Session:
             for fd in closed:
                 os.close(fd)
 
-        self.app = subprocess.Popen([app], env=self.env, stdout=subprocess.PIPE, stderr=stderr,
+        self.app = subprocess.Popen([app, *args], env=self.env, stdout=subprocess.PIPE, stderr=stderr,
                                     preexec_fn=close_descriptors if closed else None)
 
     def close(self):
@@ -178,7 +181,13 @@ class Session:
             return None
         if result.returncode != 0 or not result.stdout:
             return None
-        return parse_xwd(result.stdout)
+        return parse_xwd(result.stdout, self.view)
+
+    def dump(self, window):
+        """The window's whole dump, as it is."""
+        result = subprocess.run(["xwd", "-id", str(window), "-silent"], env=self.env, capture_output=True, timeout=20)
+        check(result.returncode == 0 and result.stdout, f"xwd of window {window} failed")
+        return Dump(result.stdout)
 
     def key(self, *keys):
         for k in keys:
@@ -189,30 +198,48 @@ class Session:
         self.run(self.close_tool, str(window))
 
 
-def parse_xwd(data):
-    """Reads a 24- or 32-bit ZPixmap window dump as a function (x, y) -> (r, g, b)."""
-    check(len(data) >= 100, f"window dump of {len(data)} bytes")
-    fields = struct.unpack(">25I", data[:100])
-    header_size, _, pixmap_format, _, width, height = fields[:6]
-    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    red_mask, green_mask, blue_mask = fields[14:17]
-    colours = fields[19]
-    check(pixmap_format == 2 and bits_per_pixel == 32, f"window dump format {pixmap_format}/{bits_per_pixel}")
-    check((width, height) == (WIDTH, HEIGHT), f"window dump of {width}x{height}")
-    pixels = data[header_size + 12 * colours:]
-    check(len(pixels) >= bytes_per_line * height, "window dump cut short")
-    order = "<" if byte_order == 0 else ">"
+class Dump:
+    """A 24- or 32-bit ZPixmap window dump as xwd writes it."""
 
-    def shift(mask):
-        return (mask & -mask).bit_length() - 1
+    def __init__(self, data):
+        check(len(data) >= 100, f"window dump of {len(data)} bytes")
+        fields = struct.unpack(">25I", data[:100])
+        header_size, _, pixmap_format, _, self.width, self.height = fields[:6]
+        byte_order, bits_per_pixel, self.bytes_per_line = fields[7], fields[11], fields[12]
+        red_mask, green_mask, blue_mask = fields[14:17]
+        colours = fields[19]
+        check(pixmap_format == 2 and bits_per_pixel == 32, f"window dump format {pixmap_format}/{bits_per_pixel}")
+        self.pixels = data[header_size + 12 * colours:]
+        check(len(self.pixels) >= self.bytes_per_line * self.height, "window dump cut short")
+        self.order = "<" if byte_order == 0 else ">"
+        self.mask = red_mask | green_mask | blue_mask
 
-    shifts = [(red_mask, shift(red_mask)), (green_mask, shift(green_mask)), (blue_mask, shift(blue_mask))]
+        def shift(mask):
+            return (mask & -mask).bit_length() - 1
 
-    def pixel(x, y):
-        (value,) = struct.unpack_from(order + "I", pixels, y * bytes_per_line + 4 * x)
-        return tuple((value & mask) >> at for mask, at in shifts)
+        self.shifts = [(red_mask, shift(red_mask)), (green_mask, shift(green_mask)), (blue_mask, shift(blue_mask))]
 
-    return pixel
+    def pixel(self, x, y):
+        (value,) = struct.unpack_from(self.order + "I", self.pixels, y * self.bytes_per_line + 4 * x)
+        return tuple((value & mask) >> at for mask, at in self.shifts)
+
+    def row(self, y, left=0, right=None):
+        """Pixels left..right-1 of row y as whole values, for comparing."""
+        right = self.width if right is None else right
+        start = y * self.bytes_per_line
+        values = struct.unpack_from(f"{self.order}{right - left}I", self.pixels, start + 4 * left)
+        return [v & self.mask for v in values]
+
+
+def parse_xwd(data, view=(1, 0, 0)):
+    """A window dump as a function (x, y) -> (r, g, b) of the 272 x 480 screen it shows,
+    at `view` = (scale, left, top): each screen pixel read from its block in the dump."""
+    dump = Dump(data)
+    scale, left, top = view
+    check(left + WIDTH * scale <= dump.width and top + HEIGHT * scale <= dump.height and
+          (view != (1, 0, 0) or (dump.width, dump.height) == (WIDTH, HEIGHT)),
+          f"window dump of {dump.width}x{dump.height}")
+    return lambda x, y: dump.pixel(left + scale * x, top + scale * y)
 
 
 def cell_matches(shot, row, column, code, foreground):
@@ -591,6 +618,110 @@ def scenario_messages(app):
               f"{driver}: first line {line!r}")
 
 
+def check_blocks(dump, scale, left, top):
+    """Every scale x scale block of the screen's area in the dump is one colour."""
+    for y in range(HEIGHT):
+        first = dump.row(top + y * scale, left, left + WIDTH * scale)
+        for k in range(1, scale):
+            check(dump.row(top + y * scale + k, left, left + WIDTH * scale) == first,
+                  f"row {top + y * scale + k} differs from the row above it in its block")
+        for x in range(0, WIDTH * scale, scale):
+            check(first[x:x + scale] == [first[x]] * scale, f"block at {left + x},{top + y * scale} is not one colour")
+
+
+def check_black_around(dump, scale, left, top):
+    """Every pixel of the dump outside the screen's area is black."""
+    right, bottom = left + WIDTH * scale, top + HEIGHT * scale
+    for y in range(dump.height):
+        row = dump.row(y)
+        outside = row if y < top or y >= bottom else row[:left] + row[right:]
+        check(not any(outside), f"row {y} is not black around the picture")
+
+
+def check_menu_cells(shot):
+    """The shape menu's texts and the frame's glyphs, cell by cell."""
+    check(text_matches(shot, 2, 4, "Please Choose The Shape Type:"), "the shape menu's heading")
+    check(text_matches(shot, 12, 2, "7. I think I'll quit instead."), "item 7")
+    check(text_matches(shot, 57, 4, "Made by Nils Orvant - 2017. \x01"), "the credit line")
+    for row, column, code in [(1, 1, 201), (1, 34, 187), (58, 34, 188), (58, 1, 200), (2, 1, 186), (30, 34, 186)]:
+        check(cell_matches(shot, row, column, code, None), f"frame glyph {code} at row {row}, column {column}")
+
+
+def scenario_scale(session):
+    """--scale 3: a centred 816 x 1440 window, every screen pixel a 3 x 3 block, the same
+    screen as at scale 1, for the menus and a picture."""
+    scale = 3
+    window = session.window()
+    x, y, w, h = session.geometry(window)
+    check((w, h) == (WIDTH * scale, HEIGHT * scale), f"client area {w}x{h}")
+    check((x, y) == ((session.desktop[0] - w) // 2, (session.desktop[1] - h) // 2), f"window at {x},{y}, not centred")
+    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    dump = session.dump(window)
+    check_blocks(dump, scale, 0, 0)
+    check_menu_cells(lambda px, py: dump.pixel(scale * px, scale * py))
+
+    picture = choose_picture(session, window, "3", "1")
+    check(session.geometry(picture)[2:] == (WIDTH * scale, HEIGHT * scale), "the picture's window is scaled too")
+    picture_finished(session, picture)
+    dump = session.dump(picture)
+    check_blocks(dump, scale, 0, 0)
+    check(len({dump.pixel(px, py) for py in range(0, dump.height, 7) for px in range(0, dump.width, 7)}) > 2,
+          "the picture shows shapes")
+    # A click is no key: the picture stays until a key comes.
+    session.run("xdotool", "mousemove", "--window", str(picture), "400", "700", "click", "1")
+    time.sleep(0.5)
+    check(session.windows() == [picture], "a mouse click ended the wait after the picture")
+    session.key("space")
+    menu = session.new_window(picture)
+    wait_for(lambda: on_shape_menu(session, menu), 10, "the next turn's shape menu")
+    session.key("7")
+    rc = session.app.wait(timeout=10)
+    check(rc == 0, f"exit status {rc}")
+
+
+def scenario_scale_too_large(session):
+    """A scale the display can't hold: one line says so, and the largest that fits is used."""
+    window = session.window()
+    check(session.geometry(window)[2:] == (WIDTH, HEIGHT), "the window is at scale 1")
+    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    session.key("7")
+    rc = session.app.wait(timeout=10)
+    err = session.stderr_text()
+    check(rc == 0, f"exit status {rc}")
+    check(err == "fogloom: scale 8 does not fit the display (1024 x 768 free); using scale 1\n", f"stderr {err!r}")
+
+
+def scenario_fullscreen(session):
+    """--fullscreen on 1920 x 1080: the whole display, the screen at scale 2 in its middle,
+    black around it; the same after the switches to a picture and back."""
+    scale, left, top = session.view
+
+    def check_fullscreen(window, what):
+        check(session.geometry(window) == (0, 0, *session.desktop), f"{what}: geometry {session.geometry(window)}")
+        if session.wm is not None:
+            state = session.run("xprop", "-id", str(window), "_NET_WM_STATE")
+            check("_NET_WM_STATE_FULLSCREEN" in state, f"{what}: {state.strip()}")
+        dump = session.dump(window)
+        check_black_around(dump, scale, left, top)
+        check_blocks(dump, scale, left, top)
+        return dump
+
+    window = session.window()
+    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    dump = check_fullscreen(window, "the menu")
+    check_menu_cells(lambda px, py: dump.pixel(left + scale * px, top + scale * py))
+    picture = choose_picture(session, window, "3", "1")
+    picture_finished(session, picture)
+    check_fullscreen(picture, "the picture")
+    session.key("space")
+    menu = session.new_window(picture)
+    wait_for(lambda: on_shape_menu(session, menu), 10, "the next turn's shape menu")
+    check_fullscreen(menu, "the next menu")
+    session.key("7")
+    rc = session.app.wait(timeout=10)
+    check(rc == 0, f"exit status {rc}")
+
+
 SCENARIOS = {
     "window-and-turns": scenario_window_and_turns,
     "frame-moves": scenario_frame_moves,
@@ -602,6 +733,10 @@ SCENARIOS = {
     "keys-across-switch": scenario_keys_across_switch,
     "keys-across-switch-openbox": scenario_keys_across_switch,
     "modifier-digits": scenario_modifier_digits,
+    "scale": scenario_scale,
+    "scale-too-large": scenario_scale_too_large,
+    "fullscreen": scenario_fullscreen,
+    "fullscreen-openbox": scenario_fullscreen,
 }
 # Scenarios that run sessions of their own.
 OWN_SESSIONS = {
@@ -611,7 +746,15 @@ OWN_SESSIONS = {
 }
 # Scenarios that need their environment changed, or a window manager.
 EXTRA_ENV = {"no-sound": {"SDL_AUDIODRIVER": "no-such-driver"}}
-UNDER_OPENBOX = {"title-openbox", "keys-across-switch-openbox"}
+UNDER_OPENBOX = {"title-openbox", "keys-across-switch-openbox", "fullscreen-openbox"}
+# Scenarios with options for the program, on a screen of their own size.
+FULLSCREEN = dict(args=("--fullscreen",), desktop=(1920, 1080), view=(2, (1920 - 2 * WIDTH) // 2, (1080 - 2 * HEIGHT) // 2))
+OPTIONS = {
+    "scale": dict(args=("--scale", "3"), desktop=(1280, 1600), view=(3, 0, 0)),
+    "scale-too-large": dict(args=("--scale", "8")),
+    "fullscreen": FULLSCREEN,
+    "fullscreen-openbox": FULLSCREEN,
+}
 
 
 def main():
@@ -629,7 +772,7 @@ def main():
             OWN_SESSIONS[args.scenario](args)
         else:
             session = Session(args.app, args.close_tool, EXTRA_ENV.get(args.scenario),
-                              wm=args.scenario in UNDER_OPENBOX)
+                              wm=args.scenario in UNDER_OPENBOX, **OPTIONS.get(args.scenario, {}))
             try:
                 SCENARIOS[args.scenario](session)
             finally:
