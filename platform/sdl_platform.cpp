@@ -396,11 +396,17 @@ void SdlPlatform::handleEvent(const void* raw) {
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: feed_.keyTyped(CloseKey); break;
                 // The surface still holds the picture: the window system is handed all of it
-                // again. A new size gives a new surface, which the next refresh fills.
+                // again.
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED: presentAll_ = true; break;
+                case SDL_WINDOWEVENT_RESTORED: presentAll_ = true; break;
+                // SDL makes the surface anew, possibly at the same address and of the same
+                // size: the next refresh takes it as new and fills it.
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (window_) window_->surface = nullptr;
+                    presentAll_ = true;
+                    break;
                 default: break;
             }
             break;
