@@ -39,11 +39,11 @@ public:
     virtual ~Platform() = default;
     // Opens a window whose client area is exactly width x height, centred, in front,
     // captioned with `title` (Windows-1252). Returns once it exists; false when it can't.
-    // A window closed just before leaves the desktop only once this one is in front, and
-    // the keys typed into either reach the feed, so that no key is lost at a switch.
+    // A window closed just before leaves the desktop only once this one has the keyboard,
+    // and the keys typed into either reach the feed, so that no key is lost at a switch.
     virtual bool openWindow(int width, int height, const std::string& title) = 0;
     // Closes the open window, if any: it shows nothing more at once, and leaves the desktop
-    // when the next window is up (or after half a second when none follows).
+    // when the next window has the keyboard (or after half a second).
     virtual void closeWindow() = 0;
     virtual void setWindowTitle(const std::string& title) = 0;
     // Returns after at least `ms` milliseconds (at once for 0 or less).

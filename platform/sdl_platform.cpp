@@ -218,7 +218,7 @@ SdlPlatform::SdlPlatform(WindowFeed& feed, WindowOptions options) : feed_(feed),
 }
 
 SdlPlatform::~SdlPlatform() {
-    retired_.reset();
+    retired_.clear();
     window_.reset();
     if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
     SDL_Quit();
@@ -268,15 +268,6 @@ bool SdlPlatform::start(std::string& error) {
         }
         std::fprintf(stderr, "fogloom: the window is invisible under the video driver \"%s\"\n", name.c_str());
     }
-    if (!options_.fullscreen && options_.scale > 1) {
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-            scale_ = fittingScale(272, 480, usable.w, usable.h, options_.scale);
-            if (scale_ < options_.scale)
-                std::fprintf(stderr, "fogloom: scale %d does not fit the display (%d x %d free); using scale %d\n",
-                             options_.scale, usable.w, usable.h, scale_);
-        }
-    }
     // Fullscreen is a request to the window manager; with none, a borderless window the
     // size of the display is the same thing.
     if (options_.fullscreen && name == "x11") fullscreenByHand_ = !windowManagerRuns();
@@ -320,33 +311,42 @@ void SdlPlatform::setWindowTitle(const std::string& title) {
 void SdlPlatform::carryOut(Request& request) {
     switch (request.kind) {
         case Request::Kind::Close:
-            // The window stays on the desktop, still taking keys, until the next one has
-            // been raised in its place; a key typed during the switch goes to one or the
-            // other, never to no window. It stops showing the screen at once.
-            if (window_) {
-                retired_ = std::move(window_);
-                retiredAt_ = std::chrono::steady_clock::now();
-            }
+            retire();
             request.result = true;
             break;
         case Request::Kind::Title:
             if (window_) setCaption(window_->window, request.title);
             request.result = true;
             break;
-        case Request::Kind::Open: {
+        case Request::Kind::Open:
             request.result = openNow(request.width, request.height, request.title);
-            // Everything the old window received before it goes is handled, then it goes.
-            dropRetired();
+            if (!request.result) dropRetired();
             break;
-        }
     }
     if (!request.result) failed_ = true;
 }
 
+// A closed window stays on the desktop, still taking keys, until the next one has the
+// keyboard focus (or, failing that, for half a second): a key typed during a switch goes to
+// one or the other, never to no window. It stops showing the screen at once.
+void SdlPlatform::retire() {
+    if (!window_) return;
+    retired_.push_back(std::move(window_));
+    retiredAt_ = std::chrono::steady_clock::now();
+}
+
 bool SdlPlatform::openNow(int width, int height, const std::string& title) {
-    if (window_) {
-        dropRetired();
-        retired_ = std::move(window_);
+    retire();
+    if (!scaleChecked_ && !options_.fullscreen && options_.scale > 1) {
+        // Said once, for the first window; every window after it has the same size.
+        scaleChecked_ = true;
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            scale_ = fittingScale(width, height, usable.w, usable.h, options_.scale);
+            if (scale_ < options_.scale)
+                std::fprintf(stderr, "fogloom: scale %d does not fit the display (%d x %d free); using scale %d\n",
+                             options_.scale, usable.w, usable.h, scale_);
+        }
     }
     auto w = std::make_unique<Window>();
     w->width = width;
@@ -380,13 +380,13 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
 }
 
 void SdlPlatform::dropRetired() {
-    if (!retired_) return;
-    const XWindow x = xWindowOf(retired_->window);
-    // Every key the server delivered to the old window until now is read and queued before
-    // the window goes, since SDL drops the X events of a window it no longer knows.
+    if (retired_.empty()) return;
+    const XWindow x = xWindowOf(retired_.front()->window);
+    // Every key the server delivered to the old windows until now is read and queued before
+    // they go, since SDL drops the X events of a window it no longer knows.
     if (x.display != nullptr) XSync(x.display, False);
     SDL_PumpEvents();
-    retired_.reset();
+    retired_.clear();
 }
 
 void SdlPlatform::handleEvent(const void* raw) {
@@ -395,6 +395,10 @@ void SdlPlatform::handleEvent(const void* raw) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: feed_.keyTyped(CloseKey); break;
+                // The keys go to the new window now: the old ones can go.
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (window_ && event.window.windowID == SDL_GetWindowID(window_->window)) dropRetired();
+                    break;
                 // The surface still holds the picture: the window system is handed all of it
                 // again.
                 case SDL_WINDOWEVENT_EXPOSED:
@@ -427,8 +431,8 @@ void SdlPlatform::handleEvent(const void* raw) {
             break;
         case SDL_SYSWMEVENT: {
             const XEvent& x = event.syswm.msg->msg.x11.event;
-            if (x.type == DestroyNotify && ((window_ && x.xdestroywindow.window == window_->xWindow) ||
-                                            (retired_ && x.xdestroywindow.window == retired_->xWindow))) {
+            const auto ours = [&](const std::unique_ptr<Window>& w) { return w && x.xdestroywindow.window == w->xWindow; };
+            if (x.type == DestroyNotify && (ours(window_) || std::any_of(retired_.begin(), retired_.end(), ours))) {
                 failure_ = "the window was destroyed by another program; ending";
                 failed_ = true;
             }
@@ -530,7 +534,7 @@ bool SdlPlatform::serve(std::string& error) {
 
         const auto now = Clock::now();
         // A window closed with no successor leaves after a while all the same.
-        if (retired_ && now - retiredAt_ > std::chrono::milliseconds(RetiredMs)) dropRetired();
+        if (!retired_.empty() && now - retiredAt_ > std::chrono::milliseconds(RetiredMs)) dropRetired();
         if (now >= nextRefresh) {
             refresh();
             nextRefresh = now + std::chrono::milliseconds(RefreshMs);

@@ -28,8 +28,9 @@ public:
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
     // Starts SDL's video on the calling thread, which must then call serve(). False, with
-    // the reason, when there is no display to open windows on. A scale larger than the
-    // display allows is said on stderr and the largest that fits is used.
+    // the reason, when there is no display to open windows on. (A scale larger than the
+    // display allows is said on stderr at the first window, and the largest that fits is
+    // used.)
     bool start(std::string& error);
     // Serves the window about every 10 ms until finish() is called or the window system
     // fails. Returns false, with the reason, on a failure.
@@ -50,6 +51,7 @@ private:
     bool submit(Request& request);
     void carryOut(Request& request);
     bool openNow(int width, int height, const std::string& title);
+    void retire();
     void dropRetired();
     void handleEvent(const void* event);
     void refresh();
@@ -58,10 +60,11 @@ private:
     WindowFeed& feed_;
     WindowOptions options_;
     int scale_ = 1;  // the windowed scale that the display allows
+    bool scaleChecked_ = false;
     bool fullscreenByHand_ = false;  // no window manager to ask for fullscreen
     std::unique_ptr<Window> window_;
-    // The window closed last, kept until its successor is up (see carryOut).
-    std::unique_ptr<Window> retired_;
+    // Windows closed, kept until their successor has the keyboard focus (see retire).
+    std::vector<std::unique_ptr<Window>> retired_;
     std::chrono::steady_clock::time_point retiredAt_{};
     KeyModifiers lastModifiers_{};
     std::mutex requestLock_;
