@@ -64,7 +64,10 @@ std::vector<ScreenArea> takeChanges(const std::uint32_t* incoming, std::uint32_t
         std::uint32_t* out = frame + static_cast<std::size_t>(y) * width;
         runs.clear();
         for (int x = 0; x < width; ++x) {
-            if (in[x] == out[x]) continue;
+            // Unchanged stretches are passed over a block at a time.
+            constexpr int Block = 16;
+            while (x + Block <= width && std::memcmp(in + x, out + x, Block * 4) == 0) x += Block;
+            if (x == width || in[x] == out[x]) continue;
             const int start = x;
             while (x < width && in[x] != out[x]) ++x;
             if (!runs.empty() && start - runs.back().right - 1 < gap) runs.back().right = x - 1;
