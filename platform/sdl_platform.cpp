@@ -240,7 +240,7 @@ bool SdlPlatform::start(std::string& error) {
     if (!filled(asked)) {
         const char* display = SDL_getenv("DISPLAY");
         if (!filled(display) && !filled(SDL_getenv("WAYLAND_DISPLAY"))) {
-            error = "no display is set (DISPLAY is empty)";
+            error = "DISPLAY is not set, so there is no display to show it on";
             return false;
         }
         if (filled(display)) {

@@ -588,12 +588,13 @@ def scenario_messages(app):
     base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
     unused = next(n for n in range(4242, 4342) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
     failing = (
-        ("no display", {}, "fogloom: cannot open a window: no display is set (DISPLAY is empty)\n"),
+        ("no display", {}, "fogloom: cannot open a window: DISPLAY is not set, so there is no display to show it on\n"),
         ("no display, no runtime folder", {"XDG_RUNTIME_DIR": None},
-         "fogloom: cannot open a window: no display is set (DISPLAY is empty)\n"),
+         "fogloom: cannot open a window: DISPLAY is not set, so there is no display to show it on\n"),
         ("a display that is not there", {"DISPLAY": f":{unused}"},
          f'fogloom: cannot open a window: cannot connect to the display ":{unused}"\n'),
     )
+    failing += (("an empty DISPLAY", {"DISPLAY": ""}, failing[0][2]),)
     for what, change, expected in failing:
         env = dict(base)
         for name, value in change.items():
