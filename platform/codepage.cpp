@@ -24,6 +24,11 @@ constexpr char16_t Windows1252Upper[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// Windows-1252, bytes 0x80..0x9F, as the Latin-1 text that stands in for them.
+constexpr const char* Windows1252InLatin1[32] = {
+    "EUR", "?", ",", "f", "\"", "...", "+", "+", "^", "%", "S", "<", "OE", "?", "Z", "?",
+    "?",   "'", "'", "\"", "\"", "*",  "-", "-", "~", "TM", "s", ">", "oe", "?", "z", "Y"};
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -51,6 +56,16 @@ std::string windows1252ToUtf8(std::string_view text) {
         char32_t c = b;
         if (b >= 0x80 && b < 0xA0) c = Windows1252Upper[b - 0x80] != 0 ? Windows1252Upper[b - 0x80] : 0xFFFD;
         appendUtf8(out, c);
+    }
+    return out;
+}
+
+std::string windows1252ToLatin1(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 && b < 0xA0) out += Windows1252InLatin1[b - 0x80];
+        else out += ch;
     }
     return out;
 }

@@ -21,6 +21,17 @@ public:
     // A key value for the key queue: a code page 437 character, an extended key
     // (code * 256 + 255) or the close request.
     virtual void keyTyped(std::uint32_t keyValue) = 0;
+    // A mouse button was pressed in the window. Clicks are no keys: they never reach the
+    // key queue.
+    virtual void pointerPressed() {}
+};
+
+// How the window shows the screen: `scale` 1..8 makes every screen pixel a scale x scale
+// block (the window grows to match); `fullscreen` covers the primary display, the screen
+// at the largest whole scale that fits, centred on black.
+struct WindowOptions {
+    int scale = 1;
+    bool fullscreen = false;
 };
 
 class Platform {
@@ -28,8 +39,11 @@ public:
     virtual ~Platform() = default;
     // Opens a window whose client area is exactly width x height, centred, in front,
     // captioned with `title` (Windows-1252). Returns once it exists; false when it can't.
+    // A window closed just before leaves the desktop only once this one has the keyboard,
+    // and the keys typed into either reach the feed, so that no key is lost at a switch.
     virtual bool openWindow(int width, int height, const std::string& title) = 0;
-    // Closes the open window, if any, and returns once it is gone.
+    // Closes the open window, if any: it shows nothing more at once, and leaves the desktop
+    // when the next window has the keyboard (or after half a second).
     virtual void closeWindow() = 0;
     virtual void setWindowTitle(const std::string& title) = 0;
     // Returns after at least `ms` milliseconds (at once for 0 or less).

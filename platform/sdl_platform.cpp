@@ -1,11 +1,16 @@
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,67 +18,69 @@
 
 #include "platform/codepage.h"
 #include "platform/icon.h"
+#include "platform/key_conversion.h"
 #include "platform/key_values.h"
 #include "platform/pause.h"
+#include "platform/scaling.h"
 
 namespace fogloom::platform {
 namespace {
 
 constexpr int RefreshMs = 10;
+// The largest scale a window is asked for.
+constexpr int MostScale = 8;
+// Changed runs of a screen row closer than this are shown as one; more rectangles than
+// this in one refresh are shown as the one that bounds them.
+constexpr int ChangeGap = 16;
+constexpr std::size_t MostChanges = 32;
+// How long a closed window waits for its successor before it leaves all the same.
+constexpr int RetiredMs = 500;
 
-// BIOS extended codes of Alt with a letter, 'a'..'z'.
-constexpr int AltLetterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+KeyModifiers modifiersOf(Uint16 mod) {
+    KeyModifiers m;
+    m.shift = (mod & KMOD_SHIFT) != 0;
+    m.ctrl = (mod & KMOD_CTRL) != 0;
+    m.leftAlt = (mod & KMOD_LALT) != 0;
+    m.rightAlt = (mod & KMOD_RALT) != 0;
+    m.altGr = (mod & KMOD_MODE) != 0;
+    m.super = (mod & KMOD_GUI) != 0;
+    m.numLock = (mod & KMOD_NUM) != 0;
+    return m;
+}
 
-// The key value of a key press that gives no text of its own, or 0 when the press is left
-// to the text it types.
-std::uint32_t keyValueFor(const SDL_Keysym& key) {
+// A press in the terms of the key conversion.
+PressedKey pressedKeyOf(const SDL_Keysym& key) {
     const SDL_Keycode k = key.sym;
-    const Uint16 mod = key.mod;
-    const bool alt = (mod & KMOD_LALT) != 0;
-    const bool ctrl = (mod & KMOD_CTRL) != 0;
-    const bool shift = (mod & KMOD_SHIFT) != 0;
-    const bool numLock = (mod & KMOD_NUM) != 0;
-
-    if (k >= SDLK_F1 && k <= SDLK_F10) {
-        const int n = static_cast<int>(k - SDLK_F1);
-        if (alt) return extendedKey(104 + n);  // Alt+F4 is 107: the close request
-        if (ctrl) return extendedKey(94 + n);
-        if (shift) return extendedKey(84 + n);
-        return extendedKey(59 + n);
-    }
-    if (k == SDLK_F11) return extendedKey(alt ? 139 : ctrl ? 137 : shift ? 135 : 133);
-    if (k == SDLK_F12) return extendedKey(alt ? 140 : ctrl ? 138 : shift ? 136 : 134);
-
-    struct Move { SDL_Keycode key, keypad; int plain, withCtrl; };
-    static constexpr Move moves[] = {
-        {SDLK_UP, SDLK_KP_8, 72, 141},       {SDLK_DOWN, SDLK_KP_2, 80, 145},
-        {SDLK_LEFT, SDLK_KP_4, 75, 115},     {SDLK_RIGHT, SDLK_KP_6, 77, 116},
-        {SDLK_HOME, SDLK_KP_7, 71, 119},     {SDLK_END, SDLK_KP_1, 79, 117},
-        {SDLK_PAGEUP, SDLK_KP_9, 73, 132},   {SDLK_PAGEDOWN, SDLK_KP_3, 81, 118},
-        {SDLK_INSERT, SDLK_KP_0, 82, 146},   {SDLK_DELETE, SDLK_KP_PERIOD, 83, 147}};
-    for (const Move& m : moves) {
-        // With Num Lock on, the keypad types its digits instead.
-        if (k == m.key || (k == m.keypad && !numLock)) return extendedKey(ctrl ? m.withCtrl : m.plain);
-    }
-
-    if (alt) {
-        if (k >= SDLK_a && k <= SDLK_z) return extendedKey(AltLetterCodes[k - SDLK_a]);
-        if (k >= SDLK_1 && k <= SDLK_9) return extendedKey(120 + static_cast<int>(k - SDLK_1));
-        if (k == SDLK_0) return extendedKey(129);
-        return 0;
-    }
-    // The keys that type control characters.
+    PressedKey press{KeyName::Other, 0, modifiersOf(key.mod)};
+    auto named = [&](KeyName name, int number = 0) {
+        press.name = name;
+        press.number = number;
+        return press;
+    };
+    if (k >= SDLK_a && k <= SDLK_z) return named(KeyName::Letter, static_cast<int>(k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return named(KeyName::Digit, static_cast<int>(k - SDLK_0));
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return named(KeyName::Keypad, static_cast<int>(k - SDLK_KP_1) + 1);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return named(KeyName::Function, static_cast<int>(k - SDLK_F1) + 1);
     switch (k) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return 13;
-        case SDLK_BACKSPACE: return 8;
-        case SDLK_TAB: return 9;
-        case SDLK_ESCAPE: return 27;
-        default: break;
+        case SDLK_KP_0: return named(KeyName::Keypad, 0);
+        case SDLK_KP_PERIOD: return named(KeyName::Keypad, 10);
+        case SDLK_KP_ENTER: return named(KeyName::KeypadEnter);
+        case SDLK_UP: return named(KeyName::Up);
+        case SDLK_DOWN: return named(KeyName::Down);
+        case SDLK_LEFT: return named(KeyName::Left);
+        case SDLK_RIGHT: return named(KeyName::Right);
+        case SDLK_HOME: return named(KeyName::Home);
+        case SDLK_END: return named(KeyName::End);
+        case SDLK_PAGEUP: return named(KeyName::PageUp);
+        case SDLK_PAGEDOWN: return named(KeyName::PageDown);
+        case SDLK_INSERT: return named(KeyName::Insert);
+        case SDLK_DELETE: return named(KeyName::Delete);
+        case SDLK_RETURN: return named(KeyName::Return);
+        case SDLK_BACKSPACE: return named(KeyName::Backspace);
+        case SDLK_TAB: return named(KeyName::Tab);
+        case SDLK_ESCAPE: return named(KeyName::Escape);
+        default: return press;
     }
-    if (ctrl && k >= SDLK_a && k <= SDLK_z) return static_cast<std::uint32_t>(k - SDLK_a + 1);
-    return 0;
 }
 
 // The program's icon, drawn at the size the window manager is given.
@@ -90,14 +97,89 @@ SDL_Surface* makeIcon() {
     return icon;
 }
 
+// Where the program's last words go: stderr, or, while the sound library is being kept
+// quiet, the descriptor that stderr was saved to.
+std::atomic<int> messageDescriptor{STDERR_FILENO};
+
+[[noreturn]] void endWith(const char* message, std::size_t length) {
+    [[maybe_unused]] const auto written = write(messageDescriptor.load(), message, length);
+    std::_Exit(1);
+}
+
 // The X server went away (killed, or the session ended): nothing can be shown any more.
 // Xlib gives no way back from here, so end at once with a clear word, without running
 // anything that the program's own thread might still be using.
 int displayLost(Display*) {
     static constexpr char message[] = "fogloom: the connection to the display was lost; ending\n";
-    [[maybe_unused]] const auto written = write(STDERR_FILENO, message, sizeof message - 1);
-    std::_Exit(1);
+    endWith(message, sizeof message - 1);
 }
+
+// The window system refused a request. The one way this happens to the program is another
+// client destroying its window (the requests that follow name a window that is gone);
+// Xlib's own handler would print its raw report and end the process.
+int windowSystemError(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        static constexpr char message[] = "fogloom: the window was destroyed by another program; ending\n";
+        endWith(message, sizeof message - 1);
+    }
+    char message[128];
+    const int length = std::snprintf(message, sizeof message,
+                                     "fogloom: the window system refused a request (error %d, request %d); ending\n",
+                                     error->error_code, error->request_code);
+    endWith(message, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof message) - 1)));
+}
+
+// The X window behind an SDL window, or 0 under another video driver.
+struct XWindow {
+    Display* display = nullptr;
+    ::Window window = 0;
+};
+
+XWindow xWindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+// Puts the caption on the window as the window system reads it, whatever the process's
+// locale: _NET_WM_NAME in UTF-8, and WM_NAME in Latin-1 for window managers that read only
+// that (the characters Latin-1 lacks become their look-alikes).
+void setCaption(SDL_Window* window, const std::string& title) {
+    const std::string utf8 = windows1252ToUtf8(title);
+    SDL_SetWindowTitle(window, utf8.c_str());
+    const XWindow x = xWindowOf(window);
+    if (x.display == nullptr) return;
+    const std::string latin1 = windows1252ToLatin1(title);
+    const Atom utf8String = XInternAtom(x.display, "UTF8_STRING", False);
+    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        XChangeProperty(x.display, x.window, XInternAtom(x.display, name, False), utf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    for (const Atom name : {XA_WM_NAME, XA_WM_ICON_NAME})
+        XChangeProperty(x.display, x.window, name, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
+    XFlush(x.display);
+}
+
+// Whether a window manager looks after the screen (one that follows the freedesktop.org
+// window manager hints announces itself on the root window).
+bool windowManagerRuns() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return true;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &after, &data) == Success &&
+                       type == XA_WINDOW && items == 1;
+    if (data != nullptr) XFree(data);
+    XCloseDisplay(display);
+    return found;
+}
+
+bool filled(const char* text) { return text != nullptr && *text != '\0'; }
 
 }  // namespace
 
@@ -111,19 +193,26 @@ struct SdlPlatform::Request {
 
 struct SdlPlatform::Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // the screen's, not the window's
+    unsigned long xWindow = 0;  // the X window behind it, 0 under another video driver
+    // The window's surface as last drawn on, and where the screen sits in it.
+    SDL_Surface* surface = nullptr;
+    int surfaceWidth = 0, surfaceHeight = 0;
+    Placement placement{};
     ~Window() {
-        if (texture != nullptr) SDL_DestroyTexture(texture);
-        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
     }
 };
 
-SdlPlatform::SdlPlatform(WindowFeed& feed) : feed_(feed) {}
+SdlPlatform::SdlPlatform(WindowFeed& feed) : SdlPlatform(feed, WindowOptions{}) {}
+
+SdlPlatform::SdlPlatform(WindowFeed& feed, WindowOptions options) : feed_(feed), options_(options) {
+    options_.scale = std::clamp(options_.scale, 1, MostScale);
+    scale_ = options_.scale;
+}
 
 SdlPlatform::~SdlPlatform() {
+    retired_.clear();
     window_.reset();
     if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
     SDL_Quit();
@@ -133,21 +222,55 @@ bool SdlPlatform::start(std::string& error) {
     // Ctrl+C in a terminal ends the program as usual; only the window's close button is held.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window shows the screen through its own surface, never through a GL renderer
+    // that SDL would otherwise put behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window system's text (typed characters, input methods) in the user's encoding.
+    std::setlocale(LC_CTYPE, "");
+
+    // SDL tries every video driver in turn, and those it tries on the way print their own
+    // complaints; with no driver asked for, name the display that can't be reached first.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!filled(asked)) {
+        const char* display = SDL_getenv("DISPLAY");
+        if (!filled(display) && !filled(SDL_getenv("WAYLAND_DISPLAY"))) {
+            error = "DISPLAY is not set, so there is no display to show it on";
+            return false;
+        }
+        if (filled(display)) {
+            if (Display* probe = XOpenDisplay(display)) {
+                XCloseDisplay(probe);
+            } else if (!filled(SDL_getenv("WAYLAND_DISPLAY"))) {
+                error = std::string("cannot connect to the display \"") + display + "\"";
+                return false;
+            }
+        }
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
         return false;
     }
-    // With no display SDL falls back to drivers that draw nowhere; a window nobody can see
-    // is no window, unless those drivers were asked for by name.
+    // Some drivers draw nowhere. SDL falls back to them when it finds no display; asked for
+    // by name, they run the program with nothing to see, which is worth a word.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     const std::string name = driver != nullptr ? driver : "";
-    if ((name == "offscreen" || name == "dummy" || name == "evdev") && (asked == nullptr || name != asked)) {
-        SDL_Quit();
-        error = "there is no display to show it on (is DISPLAY set?)";
-        return false;
+    if (name == "offscreen" || name == "dummy" || name == "evdev") {
+        if (!filled(asked) || name != asked) {
+            SDL_Quit();
+            error = "there is no display to show it on";
+            return false;
+        }
+        std::fprintf(stderr, "fogloom: the window is invisible under the video driver \"%s\"\n", name.c_str());
     }
-    if (name == "x11") XSetIOErrorHandler(&displayLost);
+    // Fullscreen is a request to the window manager; with none, a borderless window the
+    // size of the display is the same thing.
+    if (options_.fullscreen && name == "x11") fullscreenByHand_ = !windowManagerRuns();
+    if (name == "x11") {
+        XSetIOErrorHandler(&displayLost);
+        XSetErrorHandler(&windowSystemError);
+        // X events come through as well, so that a window destroyed by another client is seen.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     wakeEvent_ = SDL_RegisterEvents(1);
     SDL_StartTextInput();
     return true;
@@ -182,49 +305,82 @@ void SdlPlatform::setWindowTitle(const std::string& title) {
 void SdlPlatform::carryOut(Request& request) {
     switch (request.kind) {
         case Request::Kind::Close:
-            window_.reset();
+            retire();
             request.result = true;
             break;
         case Request::Kind::Title:
-            if (window_) SDL_SetWindowTitle(window_->window, windows1252ToUtf8(request.title).c_str());
+            if (window_) setCaption(window_->window, request.title);
             request.result = true;
             break;
-        case Request::Kind::Open: {
-            window_.reset();
-            auto w = std::make_unique<Window>();
-            w->width = request.width;
-            w->height = request.height;
-            const std::string caption = windows1252ToUtf8(request.title.empty() ? "fogloom" : request.title);
-            w->window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                         request.width, request.height, SDL_WINDOW_SHOWN);
-            if (w->window == nullptr) {
-                failure_ = std::string("cannot open a window: ") + SDL_GetError();
-                request.result = false;
-                break;
-            }
-            if (SDL_Surface* icon = makeIcon()) {
-                SDL_SetWindowIcon(w->window, icon);
-                SDL_FreeSurface(icon);
-            }
-            w->renderer = SDL_CreateRenderer(w->window, -1, 0);
-            if (w->renderer == nullptr) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
-            if (w->renderer != nullptr)
-                w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                               request.width, request.height);
-            if (w->texture == nullptr) {
-                failure_ = std::string("cannot draw in the window: ") + SDL_GetError();
-                request.result = false;
-                break;
-            }
-            SDL_RaiseWindow(w->window);
-            frame_.assign(static_cast<std::size_t>(request.width) * request.height, 0);
-            window_ = std::move(w);
-            showEverything_ = true;
-            request.result = true;
+        case Request::Kind::Open:
+            request.result = openNow(request.width, request.height, request.title);
+            if (!request.result) dropRetired();
             break;
-        }
     }
     if (!request.result) failed_ = true;
+}
+
+// A closed window stays on the desktop, still taking keys, until the next one has the
+// keyboard focus (or, failing that, for half a second): a key typed during a switch goes to
+// one or the other, never to no window. It stops showing the screen at once.
+void SdlPlatform::retire() {
+    if (!window_) return;
+    retired_.push_back(std::move(window_));
+    retiredAt_ = std::chrono::steady_clock::now();
+}
+
+bool SdlPlatform::openNow(int width, int height, const std::string& title) {
+    retire();
+    if (!scaleChecked_ && !options_.fullscreen && options_.scale > 1) {
+        // Said once, for the first window; every window after it has the same size.
+        scaleChecked_ = true;
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            scale_ = fittingScale(width, height, usable.w, usable.h, options_.scale);
+            if (scale_ < options_.scale)
+                std::fprintf(stderr, "fogloom: scale %d does not fit the display (%d x %d free); using scale %d\n",
+                             options_.scale, usable.w, usable.h, scale_);
+        }
+    }
+    auto w = std::make_unique<Window>();
+    w->width = width;
+    w->height = height;
+    SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width * scale_,
+                   height * scale_};
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (options_.fullscreen && fullscreenByHand_ && SDL_GetDisplayBounds(0, &place) == 0) flags |= SDL_WINDOW_BORDERLESS;
+    else if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->window = SDL_CreateWindow("", place.x, place.y, place.w, place.h, flags);
+    if (w->window == nullptr) {
+        failure_ = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    const XWindow x = xWindowOf(w->window);
+    w->xWindow = x.window;
+    // Black until the screen is first shown in it, not whatever lay there before.
+    if (x.display != nullptr) XSetWindowBackground(x.display, x.window, BlackPixel(x.display, DefaultScreen(x.display)));
+    setCaption(w->window, title.empty() ? "fogloom" : title);
+    if (SDL_Surface* icon = makeIcon()) {
+        SDL_SetWindowIcon(w->window, icon);
+        SDL_FreeSurface(icon);
+    }
+    SDL_ShowWindow(w->window);
+    SDL_RaiseWindow(w->window);
+    frame_.assign(static_cast<std::size_t>(width) * height, 0);
+    incoming_.assign(frame_.size(), 0);
+    window_ = std::move(w);
+    showEverything_ = true;
+    return true;
+}
+
+void SdlPlatform::dropRetired() {
+    if (retired_.empty()) return;
+    const XWindow x = xWindowOf(retired_.front()->window);
+    // Every key the server delivered to the old windows until now is read and queued before
+    // they go, since SDL drops the X events of a window it no longer knows.
+    if (x.display != nullptr) XSync(x.display, False);
+    SDL_PumpEvents();
+    retired_.clear();
 }
 
 void SdlPlatform::handleEvent(const void* raw) {
@@ -233,24 +389,49 @@ void SdlPlatform::handleEvent(const void* raw) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: feed_.keyTyped(CloseKey); break;
+                // The keys go to the new window now: the old ones can go.
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (window_ && event.window.windowID == SDL_GetWindowID(window_->window)) dropRetired();
+                    break;
+                // The surface still holds the picture: the window system is handed all of it
+                // again.
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED: showEverything_ = true; break;
+                case SDL_WINDOWEVENT_RESTORED: presentAll_ = true; break;
+                // SDL makes the surface anew, possibly at the same address and of the same
+                // size: the next refresh takes it as new and fills it.
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (window_) window_->surface = nullptr;
+                    presentAll_ = true;
+                    break;
                 default: break;
             }
             break;
-        case SDL_KEYDOWN:
-            if (const std::uint32_t value = keyValueFor(event.key.keysym)) feed_.keyTyped(value);
+        case SDL_KEYDOWN: {
+            const PressedKey press = pressedKeyOf(event.key.keysym);
+            // The text a press types follows it as an event of its own; it is judged by
+            // the modifiers of its press, not by those held when it is handled.
+            lastModifiers_ = press.modifiers;
+            if (const std::uint32_t value = keyValueOfPress(press)) feed_.keyTyped(value);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            feed_.pointerPressed();
             break;
         case SDL_TEXTINPUT:
-            // Text typed with the left Alt held arrives as an Alt key code instead.
-            if ((SDL_GetModState() & KMOD_LALT) != 0) break;
-            for (const char32_t c : decodeUtf8(event.text.text)) {
-                const int code = cp437FromUnicode(c);
-                if (code > 0) feed_.keyTyped(static_cast<std::uint32_t>(code));
+            for (const char32_t c : decodeUtf8(event.text.text))
+                if (const std::uint32_t value = keyValueOfText(c, lastModifiers_)) feed_.keyTyped(value);
+            break;
+        case SDL_SYSWMEVENT: {
+            const XEvent& x = event.syswm.msg->msg.x11.event;
+            const auto ours = [&](const std::unique_ptr<Window>& w) { return w && x.xdestroywindow.window == w->xWindow; };
+            if (x.type == DestroyNotify && (ours(window_) || std::any_of(retired_.begin(), retired_.end(), ours))) {
+                failure_ = "the window was destroyed by another program; ending";
+                failed_ = true;
             }
             break;
+        }
         default:
             break;  // SDL_QUIT follows a close request, which the window event already queued
     }
@@ -258,19 +439,75 @@ void SdlPlatform::handleEvent(const void* raw) {
 
 void SdlPlatform::refresh() {
     if (!window_) return;
+    Window& w = *window_;
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (surface == nullptr) return;
+    bool everything = showEverything_;
+    if (surface != w.surface || surface->w != w.surfaceWidth || surface->h != w.surfaceHeight) {
+        // A new surface (the window was made, resized or went fullscreen): black, with the
+        // screen placed again, centred at the largest scale the surface holds.
+        w.surface = surface;
+        w.surfaceWidth = surface->w;
+        w.surfaceHeight = surface->h;
+        const int scale = fittingScale(w.width, w.height, surface->w, surface->h,
+                                       options_.fullscreen ? surface->h : scale_);
+        w.placement = centred(w.width, w.height, scale, surface->w, surface->h);
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+                            surface->format->Gmask == 0xFF00 && surface->format->Bmask == 0xFF;
+        if (direct) converted_.clear();
+        else converted_.assign(static_cast<std::size_t>(surface->w) * surface->h, 0);
+        everything = true;
+        presentAll_ = true;
+    }
     int first = 0, last = 0;
-    const bool everything = showEverything_;
-    if (!feed_.takeRows(frame_.data(), window_->width, window_->height, everything, first, last)) {
-        if (!everything) return;
-        first = 0;  // no screen behind the window yet: show what the frame holds
-        last = window_->height - 1;
+    if (!feed_.takeRows(incoming_.data(), w.width, w.height, everything, first, last)) {
+        if (everything) {
+            first = 0;  // no screen behind the window yet: show what the frame holds
+            last = w.height - 1;
+        } else {
+            if (presentAll_) SDL_UpdateWindowSurface(w.window);
+            presentAll_ = false;
+            return;
+        }
     }
     showEverything_ = false;
-    const SDL_Rect rows{0, first, window_->width, last - first + 1};
-    SDL_UpdateTexture(window_->texture, &rows, frame_.data() + static_cast<std::size_t>(first) * window_->width,
-                      window_->width * 4);
-    SDL_RenderCopy(window_->renderer, window_->texture, nullptr, nullptr);
-    SDL_RenderPresent(window_->renderer);
+    // Only what changed is widened and handed on: on a menu that is the moving frame.
+    std::vector<ScreenArea> areas;
+    if (everything) {
+        std::copy(incoming_.begin() + static_cast<std::ptrdiff_t>(first) * w.width,
+                  incoming_.begin() + static_cast<std::ptrdiff_t>(last + 1) * w.width,
+                  frame_.begin() + static_cast<std::ptrdiff_t>(first) * w.width);
+        areas.push_back({0, first, w.width - 1, last});
+    } else {
+        areas = takeChanges(incoming_.data(), frame_.data(), w.width, first, last, ChangeGap, MostChanges);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    std::vector<SDL_Rect> rects;
+    for (const ScreenArea& area : areas) {
+        const TargetRect rect = targetRect(w.placement, area, surface->w, surface->h);
+        if (rect.width == 0) continue;
+        rects.push_back({rect.x, rect.y, rect.width, rect.height});
+        if (converted_.empty()) {
+            scaleArea(frame_.data(), w.width, area, w.placement, static_cast<std::uint32_t*>(surface->pixels),
+                      surface->pitch / 4, surface->w, surface->h);
+            continue;
+        }
+        scaleArea(frame_.data(), w.width, area, w.placement, converted_.data(), surface->w, surface->w, surface->h);
+        const std::size_t at = static_cast<std::size_t>(rect.y) * surface->w + rect.x;
+        SDL_ConvertPixels(rect.width, rect.height, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4,
+                          surface->format->format,
+                          static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch +
+                              rect.x * surface->format->BytesPerPixel,
+                          surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (presentAll_) {
+        SDL_UpdateWindowSurface(w.window);
+        presentAll_ = false;
+    } else if (!rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(w.window, rects.data(), static_cast<int>(rects.size()));
+    }
 }
 
 bool SdlPlatform::serve(std::string& error) {
@@ -290,6 +527,8 @@ bool SdlPlatform::serve(std::string& error) {
         if (failed_) break;
 
         const auto now = Clock::now();
+        // A window closed with no successor leaves after a while all the same.
+        if (!retired_.empty() && now - retiredAt_ > std::chrono::milliseconds(RetiredMs)) dropRetired();
         if (now >= nextRefresh) {
             refresh();
             nextRefresh = now + std::chrono::milliseconds(RefreshMs);
@@ -299,7 +538,7 @@ bool SdlPlatform::serve(std::string& error) {
         if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(wait.count(), 1)))) {
             do {
                 if (event.type != wakeEvent_) handleEvent(&event);
-            } while (SDL_PollEvent(&event));
+            } while (!failed_ && SDL_PollEvent(&event));
         }
     }
     {
@@ -308,11 +547,13 @@ bool SdlPlatform::serve(std::string& error) {
         requests_.clear();
     }
     requestDone_.notify_all();
-    window_.reset();
     if (failed_) {
+        // The windows may be gone already; the caller ends the process without them.
         error = failure_;
         return false;
     }
+    dropRetired();
+    window_.reset();
     return true;
 }
 
@@ -332,18 +573,24 @@ double SdlPlatform::clockSeconds() {
 namespace {
 
 // Sound libraries report a machine without sound card at length on stderr; the program
-// says it once, in its own words, instead.
+// says it once, in its own words, instead. Descriptor 2 is the process's stderr (main made
+// sure of that before anything could take it over); while it points to /dev/null, the
+// program's own last words go to the copy kept of it.
 class QuietStderr {
 public:
-    QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    QuietStderr() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) {
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (saved_ >= 0 && null >= 0) {
+            messageDescriptor = saved_;
+            dup2(null, STDERR_FILENO);
+        }
         if (null >= 0) close(null);
     }
     ~QuietStderr() {
         if (saved_ < 0) return;
         dup2(saved_, STDERR_FILENO);
-        close(saved_);
+        messageDescriptor = STDERR_FILENO;
+        // The copy stays open: a last word may be on its way to it from the window thread.
     }
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;

@@ -1,9 +1,11 @@
 // The real platform: an SDL window served on the process's main thread, SDL audio for the
 // tone. The program's logic runs on a second thread and reaches the window through
-// requests that the serving thread carries out.
+// requests that the serving thread carries out. The window shows the screen through its
+// own surface (no GL context, no renderer), scaled by whole numbers.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_conversion.h"
 #include "platform/platform.h"
 
 namespace fogloom::platform {
@@ -19,12 +22,15 @@ namespace fogloom::platform {
 class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(WindowFeed& feed);
+    SdlPlatform(WindowFeed& feed, WindowOptions options);
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
     // Starts SDL's video on the calling thread, which must then call serve(). False, with
-    // the reason, when there is no display to open windows on.
+    // the reason, when there is no display to open windows on. (A scale larger than the
+    // display allows is said on stderr at the first window, and the largest that fits is
+    // used.)
     bool start(std::string& error);
     // Serves the window about every 10 ms until finish() is called or the window system
     // fails. Returns false, with the reason, on a failure.
@@ -44,12 +50,23 @@ private:
     struct Window;
     bool submit(Request& request);
     void carryOut(Request& request);
+    bool openNow(int width, int height, const std::string& title);
+    void retire();
+    void dropRetired();
     void handleEvent(const void* event);
     void refresh();
     void openAudio();
 
     WindowFeed& feed_;
+    WindowOptions options_;
+    int scale_ = 1;  // the windowed scale that the display allows
+    bool scaleChecked_ = false;
+    bool fullscreenByHand_ = false;  // no window manager to ask for fullscreen
     std::unique_ptr<Window> window_;
+    // Windows closed, kept until their successor has the keyboard focus (see retire).
+    std::vector<std::unique_ptr<Window>> retired_;
+    std::chrono::steady_clock::time_point retiredAt_{};
+    KeyModifiers lastModifiers_{};
     std::mutex requestLock_;
     std::condition_variable requestDone_;
     std::deque<Request*> requests_;
@@ -57,8 +74,11 @@ private:
     std::atomic<bool> failed_{false};
     std::string failure_;
     std::uint32_t wakeEvent_ = 0;
-    bool showEverything_ = true;
-    std::vector<std::uint32_t> frame_;
+    bool showEverything_ = true;  // convert and draw every row at the next refresh
+    bool presentAll_ = false;     // hand the whole surface to the window system again
+    std::vector<std::uint32_t> frame_;      // the screen as shown, XRGB8888, one pixel per pixel
+    std::vector<std::uint32_t> incoming_;   // the rows the screen hands over, before comparing
+    std::vector<std::uint32_t> converted_;  // the window's pixels, when its surface is no XRGB8888
     // Audio, used from the program's thread only.
     bool audioTried_ = false;
     std::uint32_t audioDevice_ = 0;

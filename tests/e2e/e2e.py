@@ -56,14 +56,14 @@ def wait_for(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
-def start_xvfb():
+def start_xvfb(desktop=DESKTOP):
     """An X server on a free display, answering clients; returns (process, display number).
 
     -noreset keeps the server from resetting whenever its last client leaves, which would
     turn away a client that connects at that moment."""
     read_fd, write_fd = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{DESKTOP[0]}x{DESKTOP[1]}x24",
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{desktop[0]}x{desktop[1]}x24",
          "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
@@ -74,21 +74,55 @@ def start_xvfb():
 
 
 class Session:
-    """An Xvfb server with the program running in it."""
+    """An Xvfb server with the program running in it, under openbox when `wm` is set.
 
-    def __init__(self, app, close_tool, extra_env=None):
+    `closed` names standard descriptors the program starts without; `stderr` replaces the
+    pipe its stderr is read from."""
+
+    def __init__(self, app, close_tool, extra_env=None, wm=False, closed=(), stderr=subprocess.PIPE,
+                 args=(), desktop=DESKTOP, view=(1, 0, 0)):
         self.close_tool = close_tool
-        self.xvfb, number = start_xvfb()
-        self.env = dict(os.environ, DISPLAY=f":{number}", **(extra_env or {}))
-        self.app = subprocess.Popen([app], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.desktop = desktop
+        self.view = view  # (scale, left, top): where the screen shows in the window
+        self.xvfb, number = start_xvfb(desktop)
+        self.env = dict(os.environ, DISPLAY=f":{number}")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        for name, value in (extra_env or {}).items():
+            if value is None:
+                self.env.pop(name, None)
+            else:
+                self.env[name] = value
+        self.wm = None
+        if wm:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False),
+                     10, "openbox to manage the screen")
+
+        def close_descriptors():
+            for fd in closed:
+                os.close(fd)
+
+        self.app = subprocess.Popen([app, *args], env=self.env, stdout=subprocess.PIPE, stderr=stderr,
+                                    preexec_fn=close_descriptors if closed else None)
 
     def close(self):
         if self.app.poll() is None:
             self.app.kill()
             self.app.wait()
-        if self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            self.xvfb.wait()
+        for process in (self.wm, self.xvfb):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                process.wait()
+
+    def stderr_text(self):
+        """All the program wrote to stderr; the program must have ended."""
+        if self.app.stderr is None:
+            return ""
+        text = self.app.stderr.read().decode(errors="replace")
+        self.app.stderr.close()
+        self.app.stderr = None
+        return text
 
     def run(self, *args, check_rc=True):
         result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=20)
@@ -128,6 +162,15 @@ class Session:
     def title(self, window):
         return self.run("xdotool", "getwindowname", str(window)).strip()
 
+    def text_property(self, window, name):
+        """A window's text property as the X server holds it: (type, bytes), or None."""
+        out = self.run("xprop", "-id", str(window), "-f", name, "8x", name).strip()
+        head, found, values = out.partition(" = ")
+        if not found:
+            return None
+        kind = head[head.index("(") + 1:head.rindex(")")]
+        return kind, bytes(int(v, 16) for v in values.split(", "))
+
     def shot(self, window):
         """The window's pixels as a function (x, y) -> (r, g, b), read with xwd; None while the
         window can't be read (not mapped yet, or gone)."""
@@ -138,7 +181,13 @@ class Session:
             return None
         if result.returncode != 0 or not result.stdout:
             return None
-        return parse_xwd(result.stdout)
+        return parse_xwd(result.stdout, self.view)
+
+    def dump(self, window):
+        """The window's whole dump, as it is."""
+        result = subprocess.run(["xwd", "-id", str(window), "-silent"], env=self.env, capture_output=True, timeout=20)
+        check(result.returncode == 0 and result.stdout, f"xwd of window {window} failed")
+        return Dump(result.stdout)
 
     def key(self, *keys):
         for k in keys:
@@ -149,30 +198,48 @@ class Session:
         self.run(self.close_tool, str(window))
 
 
-def parse_xwd(data):
-    """Reads a 24- or 32-bit ZPixmap window dump as a function (x, y) -> (r, g, b)."""
-    check(len(data) >= 100, f"window dump of {len(data)} bytes")
-    fields = struct.unpack(">25I", data[:100])
-    header_size, _, pixmap_format, _, width, height = fields[:6]
-    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    red_mask, green_mask, blue_mask = fields[14:17]
-    colours = fields[19]
-    check(pixmap_format == 2 and bits_per_pixel == 32, f"window dump format {pixmap_format}/{bits_per_pixel}")
-    check((width, height) == (WIDTH, HEIGHT), f"window dump of {width}x{height}")
-    pixels = data[header_size + 12 * colours:]
-    check(len(pixels) >= bytes_per_line * height, "window dump cut short")
-    order = "<" if byte_order == 0 else ">"
+class Dump:
+    """A 24- or 32-bit ZPixmap window dump as xwd writes it."""
 
-    def shift(mask):
-        return (mask & -mask).bit_length() - 1
+    def __init__(self, data):
+        check(len(data) >= 100, f"window dump of {len(data)} bytes")
+        fields = struct.unpack(">25I", data[:100])
+        header_size, _, pixmap_format, _, self.width, self.height = fields[:6]
+        byte_order, bits_per_pixel, self.bytes_per_line = fields[7], fields[11], fields[12]
+        red_mask, green_mask, blue_mask = fields[14:17]
+        colours = fields[19]
+        check(pixmap_format == 2 and bits_per_pixel == 32, f"window dump format {pixmap_format}/{bits_per_pixel}")
+        self.pixels = data[header_size + 12 * colours:]
+        check(len(self.pixels) >= self.bytes_per_line * self.height, "window dump cut short")
+        self.order = "<" if byte_order == 0 else ">"
+        self.mask = red_mask | green_mask | blue_mask
 
-    shifts = [(red_mask, shift(red_mask)), (green_mask, shift(green_mask)), (blue_mask, shift(blue_mask))]
+        def shift(mask):
+            return (mask & -mask).bit_length() - 1
 
-    def pixel(x, y):
-        (value,) = struct.unpack_from(order + "I", pixels, y * bytes_per_line + 4 * x)
-        return tuple((value & mask) >> at for mask, at in shifts)
+        self.shifts = [(red_mask, shift(red_mask)), (green_mask, shift(green_mask)), (blue_mask, shift(blue_mask))]
 
-    return pixel
+    def pixel(self, x, y):
+        (value,) = struct.unpack_from(self.order + "I", self.pixels, y * self.bytes_per_line + 4 * x)
+        return tuple((value & mask) >> at for mask, at in self.shifts)
+
+    def row(self, y, left=0, right=None):
+        """Pixels left..right-1 of row y as whole values, for comparing."""
+        right = self.width if right is None else right
+        start = y * self.bytes_per_line
+        values = struct.unpack_from(f"{self.order}{right - left}I", self.pixels, start + 4 * left)
+        return [v & self.mask for v in values]
+
+
+def parse_xwd(data, view=(1, 0, 0)):
+    """A window dump as a function (x, y) -> (r, g, b) of the 272 x 480 screen it shows,
+    at `view` = (scale, left, top): each screen pixel read from its block in the dump."""
+    dump = Dump(data)
+    scale, left, top = view
+    check(left + WIDTH * scale <= dump.width and top + HEIGHT * scale <= dump.height and
+          (view != (1, 0, 0) or (dump.width, dump.height) == (WIDTH, HEIGHT)),
+          f"window dump of {dump.width}x{dump.height}")
+    return lambda x, y: dump.pixel(left + scale * x, top + scale * y)
 
 
 def cell_matches(shot, row, column, code, foreground):
@@ -347,6 +414,315 @@ def scenario_no_display(app):
     check("cannot open a window" in result.stderr, f"message {result.stderr!r}")
 
 
+def check_title_properties(session, window):
+    """The caption as the window system holds it: exact UTF-8 in _NET_WM_NAME, plain Latin-1 in WM_NAME."""
+    net = session.text_property(window, "_NET_WM_NAME")
+    check(net == ("UTF8_STRING", TITLE.encode("utf-8")), f"_NET_WM_NAME is {net!r}")
+    plain = session.text_property(window, "WM_NAME")
+    check(plain == ("STRING", b"QEV's Fogloom - 3"), f"WM_NAME is {plain!r}")
+
+
+def scenario_title_locales(args):
+    """The title reaches the window system whole under any locale, on the menus and on a picture."""
+    for lang in ("C", "C.UTF-8", "en_US.UTF-8"):
+        session = Session(args.app, args.close_tool, {"LANG": lang, "LC_ALL": None, "LC_CTYPE": None})
+        try:
+            window = session.window()
+            try:
+                check_title_properties(session, window)
+                picture = choose_picture(session, window, "3", "1")
+                check_title_properties(session, picture)
+            except Failure as failure:
+                raise Failure(f"LANG={lang}: {failure}")
+        finally:
+            session.close()
+
+
+def scenario_title_openbox(session):
+    """Under a real window manager: the title, the switch to a picture and back, quit."""
+    window = session.window()
+    check_title_properties(session, window)
+    frame = session.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS", check_rc=False)
+    check(" = " in frame, "openbox frames the window")
+    picture = choose_picture(session, window, "3", "1")
+    check_title_properties(session, picture)
+    picture_finished(session, picture)
+    session.key("space")
+    menu = session.new_window(picture)
+    wait_for(lambda: on_shape_menu(session, menu), 10, "the shape menu after the picture")
+    session.key("7")
+    rc = session.app.wait(timeout=10)
+    check(rc == 0, f"exit status {rc}")
+
+
+def one_picture_then_quit(session):
+    """One picture, a key for the next turn, then item 7: status 0."""
+    picture = choose_picture(session, session.window(), "3", "1")
+    picture_finished(session, picture)
+    session.key("space")
+    menu = session.new_window(picture)
+    wait_for(lambda: on_shape_menu(session, menu), 10, "the shape menu after the picture")
+    session.key("7")
+    rc = session.app.wait(timeout=10)
+    check(rc == 0, f"exit status {rc}")
+
+
+def scenario_stdio(args):
+    """Closed standard descriptors and a stderr nobody reads change nothing, the tone's notice included."""
+    no_sound = {"SDL_AUDIODRIVER": "no-such-driver"}
+    for what, closed in (("stderr closed", (2,)), ("stdin, stdout and stderr closed", (0, 1, 2))):
+        session = Session(args.app, args.close_tool, no_sound, closed=closed, stderr=subprocess.DEVNULL)
+        try:
+            one_picture_then_quit(session)
+        except Failure as failure:
+            raise Failure(f"{what}: {failure}")
+        finally:
+            session.close()
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        session = Session(args.app, args.close_tool, no_sound, stderr=write_end)
+    finally:
+        os.close(write_end)
+    try:
+        one_picture_then_quit(session)
+    except Failure as failure:
+        raise Failure(f"stderr a pipe nobody reads: {failure}")
+    finally:
+        session.close()
+
+
+def showing_picture(session, old):
+    """The one visible window, other than `old`, once it shows a picture (grey shapes, no menu)."""
+    found = session.windows()
+    if len(found) != 1 or found[0] == old:
+        return None
+    shot = session.shot(found[0])
+    if shot is None:
+        return None
+    if text_matches(shot, 2, 4, "Please"):
+        return None  # the shape menu, whose first text comes before its coloured frame
+    pixels = {shot(x, y) for y in range(0, HEIGHT, 6) for x in range(0, WIDTH, 6)}
+    if all(r == g == b for r, g, b in pixels) and pixels != {(0, 0, 0)}:
+        return found[0]
+    return None
+
+
+def scenario_keys_across_switch(session):
+    """Keys typed 3 ms apart right after a picture reach the menus of the next turn, ten times in ten."""
+    picture = choose_picture(session, session.window(), "1", "1")
+    for attempt in range(1, 11):
+        try:
+            picture_finished(session, picture)
+        except Failure as failure:
+            raise Failure(f"attempt {attempt}: {failure}; windows {session.windows()}, picture {picture}")
+        session.run("xdotool", "key", "--delay", "3", "space", "1", "1")
+        def next_picture(old=picture):
+            # Twice in a row, a moment apart: a menu's window that was only about to be drawn
+            # is gone or shows its menu by then.
+            window = showing_picture(session, old)
+            if window is None:
+                return None
+            time.sleep(0.3)
+            return window if showing_picture(session, old) == window else None
+
+        try:
+            picture = wait_for(next_picture, 6, "the next picture")
+        except Failure:
+            raise Failure(f"attempt {attempt}: the digits typed during the switch never made a new picture")
+    picture_finished(session, picture)
+    session.key("space")
+    menu = session.new_window(picture)
+    wait_for(lambda: on_shape_menu(session, menu), 10, "the shape menu")
+    session.key("7")
+    rc = session.app.wait(timeout=10)
+    check(rc == 0, f"exit status {rc}")
+
+
+def scenario_window_destroyed(args):
+    """Another client destroying the window, on a menu or while a picture waits for its key:
+    one line of the program's own, status 1."""
+    def on_menu(session):
+        window = session.window()
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        return window
+
+    def after_picture(session):
+        picture = choose_picture(session, session.window(), "3", "1")
+        picture_finished(session, picture)
+        return picture
+
+    for what, reach in (("on the shape menu", on_menu), ("after a picture", after_picture)):
+        session = Session(args.app, args.close_tool)
+        try:
+            window = reach(session)
+            session.run("xdotool", "windowclose", str(window))
+            try:
+                rc = session.app.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{what}: the program still runs without its window")
+            err = session.stderr_text()
+            check(rc == 1, f"{what}: exit status {rc}, stderr {err!r}")
+            said = [line for line in err.splitlines() if not line.startswith("fogloom: no sound device")]
+            check(said == ["fogloom: the window was destroyed by another program; ending"], f"{what}: stderr {err!r}")
+        finally:
+            session.close()
+
+
+def scenario_modifier_digits(session):
+    """Digits typed with Ctrl, Super or AltGr are no menu choice; a plain digit still is."""
+    window = session.window()
+    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    session.key("Num_Lock")
+    for combination in ("ctrl+1", "super+1", "super+2", "ISO_Level3_Shift+1", "ctrl+KP_1"):
+        session.run("xdotool", "key", combination)
+        time.sleep(0.3)
+        check(session.windows() == [window] and on_shape_menu(session, window),
+              f"{combination} moved the shape menu on")
+    session.key("1")
+    wait_for(lambda: on_layer_menu(session, window), 10, "the layer menu after a plain 1")
+
+
+def scenario_messages(app):
+    """What the program says when it can't show a window, or shows it where nobody can see it."""
+    base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    unused = next(n for n in range(4242, 4342) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+    failing = (
+        ("no display", {}, "fogloom: cannot open a window: DISPLAY is not set, so there is no display to show it on\n"),
+        ("no display, no runtime folder", {"XDG_RUNTIME_DIR": None},
+         "fogloom: cannot open a window: DISPLAY is not set, so there is no display to show it on\n"),
+        ("a display that is not there", {"DISPLAY": f":{unused}"},
+         f'fogloom: cannot open a window: cannot connect to the display ":{unused}"\n'),
+    )
+    failing += (("an empty DISPLAY", {"DISPLAY": ""}, failing[0][2]),)
+    for what, change, expected in failing:
+        env = dict(base)
+        for name, value in change.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        result = subprocess.run([app], env=env, capture_output=True, text=True, timeout=20)
+        check(result.returncode == 1, f"{what}: exit status {result.returncode}")
+        check(result.stderr == expected, f"{what}: stderr {result.stderr!r}")
+    for driver in ("dummy", "offscreen"):
+        process = subprocess.Popen([app], env=dict(base, SDL_VIDEODRIVER=driver),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            line = process.stderr.readline().decode(errors="replace")
+            check(process.poll() is None, f"{driver}: the program ended")
+        finally:
+            process.kill()
+            process.wait()
+            process.stderr.close()
+        check(line == f'fogloom: the window is invisible under the video driver "{driver}"\n',
+              f"{driver}: first line {line!r}")
+
+
+def check_blocks(dump, scale, left, top):
+    """Every scale x scale block of the screen's area in the dump is one colour."""
+    for y in range(HEIGHT):
+        first = dump.row(top + y * scale, left, left + WIDTH * scale)
+        for k in range(1, scale):
+            check(dump.row(top + y * scale + k, left, left + WIDTH * scale) == first,
+                  f"row {top + y * scale + k} differs from the row above it in its block")
+        for x in range(0, WIDTH * scale, scale):
+            check(first[x:x + scale] == [first[x]] * scale, f"block at {left + x},{top + y * scale} is not one colour")
+
+
+def check_black_around(dump, scale, left, top):
+    """Every pixel of the dump outside the screen's area is black."""
+    right, bottom = left + WIDTH * scale, top + HEIGHT * scale
+    for y in range(dump.height):
+        row = dump.row(y)
+        outside = row if y < top or y >= bottom else row[:left] + row[right:]
+        check(not any(outside), f"row {y} is not black around the picture")
+
+
+def check_menu_cells(shot):
+    """The shape menu's texts and the frame's glyphs, cell by cell."""
+    check(text_matches(shot, 2, 4, "Please Choose The Shape Type:"), "the shape menu's heading")
+    check(text_matches(shot, 12, 2, "7. I think I'll quit instead."), "item 7")
+    check(text_matches(shot, 57, 4, "Made by Nils Orvant - 2017. \x01"), "the credit line")
+    for row, column, code in [(1, 1, 201), (1, 34, 187), (58, 34, 188), (58, 1, 200), (2, 1, 186), (30, 34, 186)]:
+        check(cell_matches(shot, row, column, code, None), f"frame glyph {code} at row {row}, column {column}")
+
+
+def scenario_scale(session):
+    """--scale 3: a centred 816 x 1440 window, every screen pixel a 3 x 3 block, the same
+    screen as at scale 1, for the menus and a picture."""
+    scale = 3
+    window = session.window()
+    x, y, w, h = session.geometry(window)
+    check((w, h) == (WIDTH * scale, HEIGHT * scale), f"client area {w}x{h}")
+    check((x, y) == ((session.desktop[0] - w) // 2, (session.desktop[1] - h) // 2), f"window at {x},{y}, not centred")
+    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    dump = session.dump(window)
+    check_blocks(dump, scale, 0, 0)
+    check_menu_cells(lambda px, py: dump.pixel(scale * px, scale * py))
+
+    picture = choose_picture(session, window, "3", "1")
+    check(session.geometry(picture)[2:] == (WIDTH * scale, HEIGHT * scale), "the picture's window is scaled too")
+    picture_finished(session, picture)
+    dump = session.dump(picture)
+    check_blocks(dump, scale, 0, 0)
+    check(len({dump.pixel(px, py) for py in range(0, dump.height, 7) for px in range(0, dump.width, 7)}) > 2,
+          "the picture shows shapes")
+    # A click is no key: the picture stays until a key comes.
+    session.run("xdotool", "mousemove", "--window", str(picture), "400", "700", "click", "1")
+    time.sleep(0.5)
+    check(session.windows() == [picture], "a mouse click ended the wait after the picture")
+    session.key("space")
+    menu = session.new_window(picture)
+    wait_for(lambda: on_shape_menu(session, menu), 10, "the next turn's shape menu")
+    session.key("7")
+    rc = session.app.wait(timeout=10)
+    check(rc == 0, f"exit status {rc}")
+
+
+def scenario_scale_too_large(session):
+    """A scale the display can't hold: one line says so, and the largest that fits is used."""
+    window = session.window()
+    check(session.geometry(window)[2:] == (WIDTH, HEIGHT), "the window is at scale 1")
+    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    session.key("7")
+    rc = session.app.wait(timeout=10)
+    err = session.stderr_text()
+    check(rc == 0, f"exit status {rc}")
+    check(err == "fogloom: scale 8 does not fit the display (1024 x 768 free); using scale 1\n", f"stderr {err!r}")
+
+
+def scenario_fullscreen(session):
+    """--fullscreen on 1920 x 1080: the whole display, the screen at scale 2 in its middle,
+    black around it; the same after the switches to a picture and back."""
+    scale, left, top = session.view
+
+    def check_fullscreen(window, what):
+        check(session.geometry(window) == (0, 0, *session.desktop), f"{what}: geometry {session.geometry(window)}")
+        if session.wm is not None:
+            state = session.run("xprop", "-id", str(window), "_NET_WM_STATE")
+            check("_NET_WM_STATE_FULLSCREEN" in state, f"{what}: {state.strip()}")
+        dump = session.dump(window)
+        check_black_around(dump, scale, left, top)
+        check_blocks(dump, scale, left, top)
+        return dump
+
+    window = session.window()
+    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    dump = check_fullscreen(window, "the menu")
+    check_menu_cells(lambda px, py: dump.pixel(left + scale * px, top + scale * py))
+    picture = choose_picture(session, window, "3", "1")
+    picture_finished(session, picture)
+    check_fullscreen(picture, "the picture")
+    session.key("space")
+    menu = session.new_window(picture)
+    wait_for(lambda: on_shape_menu(session, menu), 10, "the next turn's shape menu")
+    check_fullscreen(menu, "the next menu")
+    session.key("7")
+    rc = session.app.wait(timeout=10)
+    check(rc == 0, f"exit status {rc}")
+
+
 SCENARIOS = {
     "window-and-turns": scenario_window_and_turns,
     "frame-moves": scenario_frame_moves,
@@ -354,27 +730,55 @@ SCENARIOS = {
     "close-during-picture": scenario_close_during_picture,
     "no-sound": scenario_no_sound,
     "display-lost": scenario_display_lost,
+    "title-openbox": scenario_title_openbox,
+    "keys-across-switch": scenario_keys_across_switch,
+    "keys-across-switch-openbox": scenario_keys_across_switch,
+    "modifier-digits": scenario_modifier_digits,
+    "scale": scenario_scale,
+    "scale-too-large": scenario_scale_too_large,
+    "fullscreen": scenario_fullscreen,
+    "fullscreen-openbox": scenario_fullscreen,
 }
-# Scenarios that need their environment changed.
+# Scenarios that run sessions of their own.
+OWN_SESSIONS = {
+    "title-locales": scenario_title_locales,
+    "stdio": scenario_stdio,
+    "window-destroyed": scenario_window_destroyed,
+}
+# Scenarios that need their environment changed, or a window manager.
 EXTRA_ENV = {"no-sound": {"SDL_AUDIODRIVER": "no-such-driver"}}
+UNDER_OPENBOX = {"title-openbox", "keys-across-switch-openbox", "fullscreen-openbox"}
+# Scenarios with options for the program, on a screen of their own size.
+FULLSCREEN = dict(args=("--fullscreen",), desktop=(1920, 1080), view=(2, (1920 - 2 * WIDTH) // 2, (1080 - 2 * HEIGHT) // 2))
+OPTIONS = {
+    "scale": dict(args=("--scale", "3"), desktop=(1280, 1600), view=(3, 0, 0)),
+    "scale-too-large": dict(args=("--scale", "8")),
+    "fullscreen": FULLSCREEN,
+    "fullscreen-openbox": FULLSCREEN,
+}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--close-tool", required=True)
-    parser.add_argument("scenario", choices=sorted(SCENARIOS) + ["no-display"])
+    parser.add_argument("scenario", choices=sorted(SCENARIOS) + sorted(OWN_SESSIONS) + ["no-display", "messages"])
     args = parser.parse_args()
     try:
         if args.scenario == "no-display":
             scenario_no_display(args.app)
+        elif args.scenario == "messages":
+            scenario_messages(args.app)
+        elif args.scenario in OWN_SESSIONS:
+            OWN_SESSIONS[args.scenario](args)
         else:
-            session = Session(args.app, args.close_tool, EXTRA_ENV.get(args.scenario))
+            session = Session(args.app, args.close_tool, EXTRA_ENV.get(args.scenario),
+                              wm=args.scenario in UNDER_OPENBOX, **OPTIONS.get(args.scenario, {}))
             try:
                 SCENARIOS[args.scenario](session)
             finally:
                 session.close()
-                err = session.app.stderr.read().decode(errors="replace") if session.app.stderr else ""
+                err = session.stderr_text()
                 if err.strip():
                     print("program's stderr:\n" + err, file=sys.stderr)
     except Failure as failure:
