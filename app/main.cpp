@@ -3,13 +3,21 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/main_loop.h"
+#include "app/options.h"
 #include "platform/sdl_platform.h"
 #include "surface/presentation.h"
 #include "surface/screen.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const fogloom::CommandLine commandLine = fogloom::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    std::fputs(commandLine.out.c_str(), stdout);
+    std::fputs(commandLine.err.c_str(), stderr);
+    if (!commandLine.options) return commandLine.status;
+    const fogloom::Options& options = *commandLine.options;
+
     fogloom::platform::SdlPlatform platform(fogloom::screenFeed());
     std::string error;
     if (!platform.start(error)) {
@@ -21,7 +29,7 @@ int main() {
     // The window is served on this thread; the program itself runs on its own.
     int status = 0;
     std::thread program([&] {
-        status = fogloom::runProgram();
+        status = fogloom::runProgram(options);
         fogloom::closeScreen();
         platform.finish();
     });

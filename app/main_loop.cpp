@@ -6,6 +6,7 @@
 #include "surface/blit.h"
 #include "surface/image.h"
 #include "surface/keys.h"
+#include "surface/presentation.h"
 #include "surface/screen.h"
 
 namespace fogloom {
@@ -21,10 +22,19 @@ void ScreenSink::paceBlends(int blends) {
     sleepMs(blends);
 }
 
-void ScreenSink::beep() { fogloom::beep(); }
+void ScreenSink::beep() {
+    if (quiet_) {
+        sleepMs(250);
+    } else {
+        fogloom::beep();
+    }
+}
 
 void startProgram(ProgramState& state) {
-    seedRandom(state.random, clockSeconds());
+    const double start = state.options.seed ? seedValue(*state.options.seed) : clockSeconds();
+    seedRandom(state.random, start);
+    // A start of its own, so the demo's choices don't echo the pictures' values.
+    state.demoRandom.setState(state.random.state() ^ 0x9E3779B9u);
     setWindowTitle(WindowTitle);
 }
 
@@ -45,7 +55,7 @@ bool runTurn(ProgramState& state) {
 
     renewWorkImages(state.images);
 
-    ScreenSink sink;
+    ScreenSink sink(state.options.quiet);
     renderPicture(recipeFor(*state.kind), state.images, state.layerCount, state.random, sink);
 
     // Any key ends the wait, the close request included.
@@ -57,11 +67,41 @@ bool runTurn(ProgramState& state) {
     return true;
 }
 
-int runProgram() {
+void runDemo(ProgramState& state) {
+    setScreenMode(PictureWidth, PictureHeight, 24);
+    // Anything the user does ends the show: a key (the close request is one) or a click.
+    const std::uint64_t pressesAtStart = pointerPresses();
+    const auto userActed = [&] { return !pollKey().empty() || pointerPresses() != pressesAtStart; };
+    const auto& recipes = shapeRecipes();
+    while (true) {
+        // The demo's own generator makes the choices the menus would have asked for, so the
+        // pictures' random values stay exactly those of the same choices made on the menus.
+        const auto kindIndex = static_cast<std::size_t>(randomUnit(state.demoRandom) * static_cast<double>(recipes.size()));
+        state.kind = recipes[kindIndex].kind;
+        state.layerCount = 10 + static_cast<int>(randomUnit(state.demoRandom) * 41);
+        renewWorkImages(state.images);
+        ScreenSink sink(state.options.quiet);
+        sink.stop = userActed;
+        if (!renderPicture(recipes[kindIndex], state.images, state.layerCount, state.random, sink)) return;
+        const double until = clockSeconds() + state.options.holdSeconds;
+        do {
+            if (userActed()) return;
+            sleepMs(2);
+        } while (clockSeconds() < until);
+        if (userActed()) return;
+    }
+}
+
+int runProgram(const Options& options) {
     platform::useFineTimerSlack();
     ProgramState state;
+    state.options = options;
     startProgram(state);
-    while (runTurn(state)) {
+    if (options.demo) {
+        runDemo(state);
+    } else {
+        while (runTurn(state)) {
+        }
     }
     state.images = WorkImages();
     return 0;

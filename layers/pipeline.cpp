@@ -67,7 +67,7 @@ void blurCanvas(const WorkImages& images, PictureSink& sink) {
     sink.paceBlends(Passes * BlurBlendsPerPass);
 }
 
-void renderPicture(const ShapeRecipe& recipe, const WorkImages& images, int layerCount, platform::Rand15& random,
+bool renderPicture(const ShapeRecipe& recipe, const WorkImages& images, int layerCount, platform::Rand15& random,
                    PictureSink& sink) {
     const PixelView canvas = imageView(images.canvas());
     fillBoxPixels(canvas, 0, 0, CanvasWidth - 1, CanvasHeight - 1, Black);
@@ -77,8 +77,10 @@ void renderPicture(const ShapeRecipe& recipe, const WorkImages& images, int laye
         copyOutPixels(canvas, 0, 0, CanvasWidth - 1, CanvasHeight - 1, images.snapshot());
         blurCanvas(images, sink);
         sink.showCanvas(images.canvas());
+        if (layer < layerCount && sink.stopRequested()) return false;
     }
     sink.beep();
+    return true;
 }
 
 }  // namespace fogloom

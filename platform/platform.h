@@ -21,6 +21,8 @@ public:
     // A key value for the key queue: a code page 437 character, an extended key
     // (code * 256 + 255) or the close request.
     virtual void keyTyped(std::uint32_t keyValue) = 0;
+    // A mouse button was pressed in the window.
+    virtual void pointerPressed() {}
 };
 
 class Platform {
