@@ -257,6 +257,9 @@ void SdlPlatform::handleEvent(const void* raw) {
                 if (code > 0) feed_.keyTyped(static_cast<std::uint32_t>(code));
             }
             break;
+        case SDL_MOUSEBUTTONDOWN:
+            feed_.pointerPressed();
+            break;
         default:
             break;  // SDL_QUIT follows a close request, which the window event already queued
     }
