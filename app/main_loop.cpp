@@ -1,5 +1,8 @@
 #include "app/main_loop.h"
 
+#include <cstdio>
+#include <memory>
+
 #include "app/menus.h"
 #include "app/services.h"
 #include "platform/pause.h"
@@ -13,6 +16,7 @@ namespace fogloom {
 
 void ScreenSink::showCanvas(Image* canvas) {
     blit(Surface::screen(), ShowX, ShowY, canvas, BlitMode::Opaque, -1);
+    if (alsoShow != nullptr) alsoShow->showCanvas(canvas);
 }
 
 void ScreenSink::paceBlends(int blends) {
@@ -56,7 +60,7 @@ bool runTurn(ProgramState& state) {
     renewWorkImages(state.images);
 
     ScreenSink sink(state.options.quiet);
-    renderPicture(recipeFor(*state.kind), state.images, state.layerCount, state.random, sink);
+    paintPicture(state, recipeFor(*state.kind), sink);
 
     // Any key ends the wait, the close request included.
     std::string key;
@@ -65,6 +69,23 @@ bool runTurn(ProgramState& state) {
         key = pollKey();
     } while (key.empty());
     return true;
+}
+
+bool paintPicture(ProgramState& state, const ShapeRecipe& recipe, ScreenSink& sink) {
+    if (state.saver == nullptr) return renderPicture(recipe, state.images, state.layerCount, state.random, sink);
+    // The saver sees every layer's screen, placed exactly as the screen shows it.
+    PictureRecorder recorder;
+    recorder.onShown = [&](const PixelView& screen) { state.saver->addFrame(screen); };
+    sink.alsoShow = &recorder;
+    state.saver->begin({std::string(recipe.name), state.layerCount, state.random.state()});
+    const bool finished = renderPicture(recipe, state.images, state.layerCount, state.random, sink);
+    sink.alsoShow = nullptr;
+    if (finished) {
+        state.saver->finish();
+    } else {
+        state.saver->abandon();
+    }
+    return finished;
 }
 
 void runDemo(ProgramState& state) {
@@ -82,7 +103,7 @@ void runDemo(ProgramState& state) {
         renewWorkImages(state.images);
         ScreenSink sink(state.options.quiet);
         sink.stop = userActed;
-        if (!renderPicture(recipes[kindIndex], state.images, state.layerCount, state.random, sink)) return;
+        if (!paintPicture(state, recipes[kindIndex], sink)) return;
         const double until = clockSeconds() + state.options.holdSeconds;
         do {
             if (userActed()) return;
@@ -96,6 +117,14 @@ int runProgram(const Options& options) {
     platform::useFineTimerSlack();
     ProgramState state;
     state.options = options;
+    std::unique_ptr<PictureSaver> saver;
+    if (options.saveFolder) {
+        saver = std::make_unique<PictureSaver>(*options.saveFolder, [](const std::string& warning) {
+            // A warning that can't be written is dropped: the program goes on.
+            std::fprintf(stderr, "fogloom: %s\n", warning.c_str());
+        });
+        state.saver = saver.get();
+    }
     startProgram(state);
     if (options.demo) {
         runDemo(state);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/options.h"
+#include "app/saver.h"
 #include "layers/picture.h"
 #include "platform/random.h"
 
@@ -21,6 +22,7 @@ struct ProgramState {
     std::optional<ShapeKind> kind;  // chosen on the shape menu
     int layerCount = 0;             // chosen on the layer menu
     WorkImages images;              // made after the layer menu, released before the next are made
+    PictureSaver* saver = nullptr;  // with --save: where finished pictures go
 };
 
 // How the window program's pictures reach the world: the canvas onto the screen, the real
@@ -36,6 +38,8 @@ public:
 
     // Asked after every shown layer; true ends the picture there (the demo's key or click).
     std::function<bool()> stop;
+    // Shown every canvas as well (the saver's recorder).
+    PictureSink* alsoShow = nullptr;
 
 private:
     bool quiet_;
@@ -53,6 +57,9 @@ void renewWorkImages(WorkImages& images);
 // The demo: no menus, one random picture after another on one true-colour screen, each
 // held `holdSeconds`, until a key, a click or a close request. Returns when it ends.
 void runDemo(ProgramState& state);
+// One picture through the window program's sink, saved when a saver is set. Returns false
+// when `stop` ended it early.
+bool paintPicture(ProgramState& state, const ShapeRecipe& recipe, ScreenSink& sink);
 // Start-up and turns (or the demo) until quit; returns the exit status.
 int runProgram(const Options& options = {});
 

@@ -5,9 +5,10 @@
 """
 import argparse
 import os
+import struct
 import subprocess
 import sys
-import time
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
@@ -28,7 +29,7 @@ def sample(shot):
     return bytes(v for y in range(0, e2e.HEIGHT, 4) for x in range(0, e2e.WIDTH, 4) for v in shot(x, y))
 
 
-def scenario_command_line(app, close_tool):
+def scenario_command_line(app, close_tool, render):
     """--help and --version answer on stdout with status 0 and open no window; bad options
     give one reason and the usage on stderr, status 2. No display is needed for any of them."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -63,7 +64,7 @@ def scenario_command_line(app, close_tool):
     check(result.returncode in (0, 1), f"--help with stdout closed: status {result.returncode}")
 
 
-def scenario_demo(app, close_tool):
+def scenario_demo(app, close_tool, render):
     """--demo --hold 1: pictures come one after another with no key; a key ends the show with
     status 0, and so does a click."""
     for end in ("key", "click"):
@@ -92,7 +93,68 @@ def scenario_demo(app, close_tool):
             session.close()
 
 
-SCENARIOS = {"command-line": scenario_command_line, "demo": scenario_demo}
+def png_text(path):
+    """The tEXt chunks of a PNG file, as a dict."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is no PNG")
+    text, at = {}, 8
+    while at < len(data):
+        length = struct.unpack(">I", data[at:at + 4])[0]
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        if kind == b"tEXt":
+            key, _, value = body.partition(b"\0")
+            text[key.decode("latin-1")] = value.decode("latin-1")
+        at += 12 + length
+    return text
+
+
+def rgb(path, frame=None):
+    """Decoded pixels of an image file (one frame of a GIF), through ImageMagick."""
+    source = f"{path}[{frame}]" if frame is not None else path
+    return subprocess.run(["convert", source, "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                          timeout=60).stdout
+
+
+def scenario_seed_and_save(app, close_tool, render):
+    """--seed 7 --save DIR, squares, 10 layers: the saved PNG is fogloom-render's picture of the
+    same seed, kind and layers; the GIF has one frame a layer, the last one the PNG; the PNG's
+    state chunk makes the picture again."""
+    with tempfile.TemporaryDirectory() as folder:
+        session = OptionSession(app, close_tool, ["--seed", "7", "--save", folder, "--quiet"])
+        try:
+            window = session.window()
+            picture = e2e.choose_picture(session, window, "3", "1")
+            e2e.picture_finished(session, picture)
+            # Both files, and nothing else: no temporary left behind.
+            wait_for(lambda: [f[-4:] for f in sorted(os.listdir(folder))] == [".gif", ".png"], 10, "the saved files")
+            saved = sorted(os.listdir(folder))
+            check(len(saved) == 2 and saved[0].endswith("-squares-10.gif") and saved[1].endswith("-squares-10.png"),
+                  f"saved files {saved}")
+            session.key("space")
+            menu = session.new_window(picture)
+            wait_for(lambda: e2e.on_shape_menu(session, menu), 10, "the next shape menu")
+            session.key("7")
+            check(session.app.wait(timeout=10) == 0, "exit status")
+        finally:
+            session.close()
+        png, gif = os.path.join(folder, saved[1]), os.path.join(folder, saved[0])
+        reference = os.path.join(folder, "reference.png")
+        subprocess.run([render, "--kind", "squares", "--layers", "10", "--seed", "7", "--out", reference],
+                       check=True, timeout=60)
+        check(rgb(png) == rgb(reference), "the saved picture equals fogloom-render --seed 7")
+        frames = subprocess.run(["identify", gif], capture_output=True, text=True, check=True).stdout.splitlines()
+        check(len(frames) == 10, f"{len(frames)} frames in the GIF")
+        check(rgb(gif, 9) == rgb(png), "the GIF's last frame is the picture")
+        text = png_text(png)
+        check(text.get("Kind") == "squares" and text.get("Layers") == "10", f"text chunks {text}")
+        again = os.path.join(folder, "again.png")
+        subprocess.run([render, "--kind", "squares", "--layers", "10", "--state", text["State"], "--out", again],
+                       check=True, timeout=60)
+        check(rgb(again) == rgb(png), "the state chunk makes the picture again")
+
+
+SCENARIOS = {"command-line": scenario_command_line, "demo": scenario_demo, "seed-and-save": scenario_seed_and_save}
 
 
 def main():
@@ -103,7 +165,7 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     try:
-        SCENARIOS[args.scenario](args.app, args.close_tool)
+        SCENARIOS[args.scenario](args.app, args.close_tool, args.render)
     except Failure as failure:
         print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
         return 1
