@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""fogloom-render writes every file whole or not at all.
+
+    render_io_check.py TOOL
+
+A table of targets that can't be written (a full device, a read-only folder, a missing folder,
+a folder as the target, a tiny tmpfs that is full or too small): status 1, the reason in words,
+the target absent or as it was, nothing else left in the folder. --out and --canvas are written
+both or neither. SIGINT and SIGTERM stop a batch with only whole files left behind.
+The tmpfs cases mount a file system and need root; without it they are skipped, saying so.
+"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from render_check import Failure, check, read_png, run  # noqa: E402
+
+PICTURE = ["--kind", "stars", "--layers", "30", "--seed", "5"]
+
+
+def listing(folder):
+    return sorted(os.listdir(folder))
+
+
+def content(path):
+    if not os.path.lexists(path):
+        return None
+    if os.path.isdir(path):
+        return "folder"
+    if not os.path.isfile(path):
+        return "device"  # never read: /dev/full reads as zeros without end
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Mount:
+    """A tmpfs of the given size at a fresh folder, unmounted again on leaving."""
+
+    def __init__(self, parent, size, read_only=False, prepare=None):
+        self.folder = tempfile.mkdtemp(dir=parent)
+        self.size, self.read_only, self.prepare = size, read_only, prepare
+
+    def __enter__(self):
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={self.size},mode=0755", "tmpfs", self.folder], check=True)
+        if self.prepare:
+            self.prepare(self.folder)
+        if self.read_only:
+            subprocess.run(["mount", "-o", "remount,ro", self.folder], check=True)
+        return self.folder
+
+    def __exit__(self, *exc):
+        subprocess.run(["umount", self.folder], check=True)
+        os.rmdir(self.folder)
+
+
+def fill_up(folder, limit=1 << 20):
+    """Fills a small file system to the last byte with one file, "filler"."""
+    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+    try:
+        block = b"\0" * 4096
+        for _ in range(limit // 4096):
+            try:
+                if os.write(fd, block) < len(block):
+                    break
+            except OSError:
+                break
+        else:
+            raise Failure(f"{folder} took {limit} bytes and is not full")
+        # The last few bytes of a page.
+        try:
+            for _ in range(4096):
+                os.write(fd, b"\0")
+        except OSError:
+            pass
+    finally:
+        os.close(fd)
+
+
+def expect_refused(tool, args, target, reason, folder, label):
+    """Status 1 with the reason; the target and its folder as they were."""
+    before_target, before_folder = content(target), listing(folder)
+    result = run(tool, *PICTURE, *args)
+    check(result.returncode == 1, f"{label}: status {result.returncode}, stderr {result.stderr!r}")
+    check(result.stderr.strip() == f"fogloom-render: {target}: {reason}",
+          f"{label}: message {result.stderr.strip()!r}, not the reason {reason!r}")
+    check(content(target) == before_target, f"{label}: the target changed")
+    check(listing(folder) == before_folder, f"{label}: the folder now holds {listing(folder)}, before {before_folder}")
+
+
+def failure_table(tool, folder):
+    root = os.geteuid() == 0
+    skipped = []
+
+    expect_refused(tool, ["--out", "/dev/full"], "/dev/full", "no space left on device", "/dev", "/dev/full")
+
+    missing = os.path.join(folder, "missing", "picture.png")
+    expect_refused(tool, ["--out", missing], missing, "no such folder", folder, "missing folder")
+
+    as_target = os.path.join(folder, "a-folder")
+    os.mkdir(as_target)
+    expect_refused(tool, ["--out", as_target], as_target, "is a directory", folder, "folder as the target")
+
+    def old_picture(where):
+        with open(os.path.join(where, "picture.png"), "wb") as f:
+            f.write(b"the picture that was here")
+
+    if root:
+        # Root writes into folders without write permission: a read-only mount refuses it.
+        with Mount(folder, "1m", read_only=True, prepare=old_picture) as locked:
+            target = os.path.join(locked, "picture.png")
+            expect_refused(tool, ["--out", target], target, "read-only file system", locked, "read-only folder")
+    else:
+        locked = os.path.join(folder, "locked")
+        os.mkdir(locked)
+        old_picture(locked)
+        os.chmod(locked, 0o555)
+        try:
+            target = os.path.join(locked, "picture.png")
+            expect_refused(tool, ["--out", target], target, "permission denied", locked, "read-only folder")
+        finally:
+            os.chmod(locked, 0o755)
+
+    if root:
+        # Full from the start, with an older picture in it that must stay as it was.
+        def full(where):
+            old_picture(where)
+            fill_up(where)
+
+        with Mount(folder, "64k", prepare=full) as tiny:
+            target = os.path.join(tiny, "picture.png")
+            expect_refused(tool, ["--out", target], target, "no space left on device", tiny, "full tmpfs")
+        # Room for a part of the picture only: the write fails half way, and no cut file stays.
+        with Mount(folder, "16k") as tiny:
+            target = os.path.join(tiny, "picture.png")
+            expect_refused(tool, ["--out", target, "--scale", "2"], target, "no space left on device", tiny,
+                           "tmpfs too small")
+    else:
+        skipped.append("the tiny tmpfs cases need root to mount a file system")
+    return skipped
+
+
+def group_table(tool, folder):
+    """--out and --canvas: both or neither."""
+    good = os.path.join(folder, "good.png")
+    result = run(tool, "--kind", "squares", "--layers", "3", "--seed", "1", "--out", good)
+    check(result.returncode == 0, f"first good picture: {result.stderr}")
+    before_good, before = content(good), listing(folder)
+    for args, label in ((["--out", good, "--canvas", "/dev/full"], "--canvas /dev/full"),
+                        (["--out", "/dev/full", "--canvas", good], "--out /dev/full"),
+                        (["--out", good, "--canvas", os.path.join(folder, "no", "canvas.png")], "missing folder")):
+        result = run(tool, *PICTURE, *args)
+        check(result.returncode == 1, f"{label}: status {result.returncode}")
+        check(content(good) == before_good, f"{label}: good.png was overwritten although the other file failed")
+        check(listing(folder) == before, f"{label}: the folder holds {listing(folder)}")
+
+    # Both written: both replaced.
+    canvas = os.path.join(folder, "canvas.png")
+    result = run(tool, *PICTURE, "--out", good, "--canvas", canvas)
+    check(result.returncode == 0, f"both: {result.stderr}")
+    check(read_png(good)[:2] == (272, 480) and read_png(canvas)[:2] == (544, 960), "both: the wrong pictures")
+
+
+def whole_gif(path):
+    """The GIF's blocks read to the trailer, and ImageMagick reads every frame."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:6] == b"GIF89a" and data.endswith(b";"), f"{path} is cut")
+    result = subprocess.run(["identify", path], capture_output=True, text=True)
+    check(result.returncode == 0, f"{path}: identify says {result.stderr}")
+    return len(result.stdout.splitlines())
+
+
+def stop_table(tool, folder):
+    for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+        out = os.path.join(folder, f"stop-{sig}")
+        os.mkdir(out)
+        process = subprocess.Popen(
+            [tool, "--kind", "all", "--seeds", "1-5000", "--layers", "40", "--jobs", "2",
+             "--out", os.path.join(out, "{kind}-{seed}.png"), "--gif", os.path.join(out, "{kind}-{seed}.gif")],
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + 60
+        while len([n for n in os.listdir(out) if n.endswith(".png")]) < 4 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        process.send_signal(sig)
+        try:
+            _, stderr = process.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            raise Failure(f"{sig.name}: still running a minute after the signal")
+        check(process.returncode == status, f"{sig.name}: status {process.returncode}: {stderr}")
+        names = listing(out)
+        check(not [n for n in names if n.startswith(".")], f"{sig.name}: left temporaries {names}")
+        pngs = [n for n in names if n.endswith(".png")]
+        gifs = [n for n in names if n.endswith(".gif")]
+        check(len(pngs) >= 4, f"{sig.name}: only {len(pngs)} pictures before the signal")
+        check(sorted(n[:-4] for n in pngs) == sorted(n[:-4] for n in gifs),
+              f"{sig.name}: a PNG without its GIF or the other way round")
+        check(f"after {len(pngs)} of 30000 pictures" in stderr, f"{sig.name}: says {stderr!r}")
+        for name in pngs:
+            check(read_png(os.path.join(out, name))[:2] == (272, 480), f"{sig.name}: {name} is not whole")
+        for name in gifs:
+            check(whole_gif(os.path.join(out, name)) == 40, f"{sig.name}: {name} lacks frames")
+
+
+def main():
+    tool = sys.argv[1]
+    with tempfile.TemporaryDirectory() as folder:
+        skipped = failure_table(tool, folder)
+        group_table(tool, folder)
+        stop_table(tool, folder)
+    for reason in skipped:
+        print(f"skipped: {reason}")
+    print("render I/O check passed")
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Failure as failure:
+        print(f"FAILED render I/O check: {failure}", file=sys.stderr)
+        sys.exit(1)
