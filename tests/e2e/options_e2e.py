@@ -109,11 +109,19 @@ def png_text(path):
     return text
 
 
-def rgb(path, frame=None):
-    """Decoded pixels of an image file (one frame of a GIF), through ImageMagick."""
-    source = f"{path}[{frame}]" if frame is not None else path
-    return subprocess.run(["convert", source, "-depth", "8", "rgb:-"], capture_output=True, check=True,
+def rgb(path):
+    """Decoded pixels of an image file, through ImageMagick."""
+    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True,
                           timeout=60).stdout
+
+
+def gif_frames(path):
+    """Every frame of an animated GIF as a viewer shows it (frames may cover only what changed)."""
+    data = subprocess.run(["convert", path, "-coalesce", "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                          timeout=60).stdout
+    size = e2e.WIDTH * e2e.HEIGHT * 3
+    check(len(data) % size == 0, "the GIF's frames are 272 x 480")
+    return [data[i:i + size] for i in range(0, len(data), size)]
 
 
 def scenario_seed_and_save(app, close_tool, render):
@@ -143,9 +151,10 @@ def scenario_seed_and_save(app, close_tool, render):
         subprocess.run([render, "--kind", "squares", "--layers", "10", "--seed", "7", "--out", reference],
                        check=True, timeout=60)
         check(rgb(png) == rgb(reference), "the saved picture equals fogloom-render --seed 7")
-        frames = subprocess.run(["identify", gif], capture_output=True, text=True, check=True).stdout.splitlines()
+        frames = gif_frames(gif)
         check(len(frames) == 10, f"{len(frames)} frames in the GIF")
-        check(rgb(gif, 9) == rgb(png), "the GIF's last frame is the picture")
+        check(frames[-1] == rgb(png), "the GIF's last frame is the picture")
+        check(len(set(frames)) == 10, "every layer's frame differs from the one before")
         text = png_text(png)
         check(text.get("Kind") == "squares" and text.get("Layers") == "10", f"text chunks {text}")
         again = os.path.join(folder, "again.png")
