@@ -1,14 +1,19 @@
-// The blends of one layer: the canvas copy and the 18 Alpha blends, fused and blit by blit,
-// at every kernel level; and one Alpha blit beside SDL's own blended blit of the same size.
+// The blends of one layer: the snapshot and the 18 Alpha blends in one sweep, the same
+// against a plain copy of the canvas, the copy followed by the fused blends, and the blends
+// blit by blit, at every kernel level; and one Alpha blit beside SDL's own blended blit of
+// the same size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "kernels/blend_kernels.h"
+#include "kernels/blur.h"
 #include "surface/blit.h"
-#include "surface/blur.h"
 
 #if defined(FOGLOOM_BENCH_WITH_SDL)
 #include <SDL.h>
@@ -89,25 +94,76 @@ void eighteenBlits(const PixelView& canvas, const PixelView& snapshot, RowFuncti
 }
 
 const BlendKernels* kernelsForArgument(benchmark::State& state) {
-    const BlendKernels* kernels = blendKernels(static_cast<KernelLevel>(state.range(0)));
-    if (kernels == nullptr) state.SkipWithError("this kernel level is not available here");
+    const auto level = static_cast<KernelLevel>(state.range(0));
+    const BlendKernels* kernels = blendKernels(level);
+    if (kernels == nullptr) state.SkipWithError(kernelLevelMissing(level));
     return kernels;
+}
+
+// Kernel level arguments: 0 portable, 1 SSE2, 2 AVX2, 3 AVX-512BW.
+void allLevels(benchmark::internal::Benchmark* b) {
+    for (const KernelLevel level : KernelLevels) b->Arg(static_cast<int>(level));
 }
 
 // --- One layer: copy plus 18 blends ---
 
-// As the pipeline runs it: copyOut, then blurCanvas's blurBlits (the fastest level).
+// As the pipeline runs it: the snapshot and the blur in one sweep (the fastest level).
 void BM_LayerCompute(benchmark::State& state) {
     WorkPair work;
-    runPerLayer(state, [&] {
-        copyOut(work.canvas, 0, 0, 543, 959, work.snapshot);
-        blurBlits(work.canvas, work.snapshot, 63, 2);
-    });
+    runPerLayer(state, [&] { snapshotAndBlurPixels(imageView(work.canvas), work.snapshot, 2); });
 }
 BENCHMARK(BM_LayerCompute)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The fused blur at one level (0 portable, 1 SSE2, 2 AVX2), with the copy.
-void BM_LayerComputeFusedAtLevel(benchmark::State& state) {
+// The same at one kernel level.
+void BM_LayerComputeAtLevel(benchmark::State& state) {
+    WorkPair work;
+    const BlendKernels* kernels = kernelsForArgument(state);
+    if (kernels == nullptr) return;
+    runPerLayer(state, [&] { snapshotAndBlurPixelsWith(*kernels, imageView(work.canvas), work.snapshot, 2); });
+}
+BENCHMARK(BM_LayerComputeAtLevel)->Apply(allLevels)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The middle value of a set of timings.
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The layer's compute against a plain copy of the canvas, both timed in every iteration one
+// after the other, so that both see the same moments of a shared machine. copy_ms and
+// layer_ms are the medians over the iterations, which a moment of the processor spent on
+// another program does not move; layer_over_copy is the one over the other. The copy is
+// copyOut of the canvas into an image of its own.
+void BM_LayerComputeVersusCopy(benchmark::State& state) {
+    WorkPair work;
+    const BlendKernels* kernels = kernelsForArgument(state);
+    if (kernels == nullptr) return;
+    Image* copy = createImage(544, 960, NoColor);
+    std::vector<double> layer, plain;
+    for (auto _ : state) {
+        const double t0 = secondsNow();
+        copyOut(work.canvas, 0, 0, 543, 959, copy);
+        benchmark::ClobberMemory();
+        const double t1 = secondsNow();
+        snapshotAndBlurPixelsWith(*kernels, imageView(work.canvas), work.snapshot, 2);
+        benchmark::ClobberMemory();
+        const double t2 = secondsNow();
+        plain.push_back(t1 - t0);
+        layer.push_back(t2 - t1);
+    }
+    destroyImage(copy);
+    const double copyMedian = median(plain), layerMedian = median(layer);
+    state.counters["copy_ms"] = copyMedian * 1e3;
+    state.counters["layer_ms"] = layerMedian * 1e3;
+    state.counters["layer_over_copy"] = copyMedian > 0 ? layerMedian / copyMedian : 0;
+}
+BENCHMARK(BM_LayerComputeVersusCopy)->Apply(allLevels)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The way before the ring of rows: copyOut into the snapshot, then the fused blur reading
+// the snapshot, at one level.
+void BM_LayerComputeCopyThenBlurAtLevel(benchmark::State& state) {
     WorkPair work;
     const BlendKernels* kernels = kernelsForArgument(state);
     if (kernels == nullptr) return;
@@ -116,7 +172,7 @@ void BM_LayerComputeFusedAtLevel(benchmark::State& state) {
         blurPixelsWith(*kernels, imageView(work.canvas), imageView(work.snapshot), 63, 2);
     });
 }
-BENCHMARK(BM_LayerComputeFusedAtLevel)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerComputeCopyThenBlurAtLevel)->Apply(allLevels)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // 18 separate blits with one level's Alpha row, with the copy.
 void BM_LayerComputeBlitByBlitAtLevel(benchmark::State& state) {
@@ -128,7 +184,7 @@ void BM_LayerComputeBlitByBlitAtLevel(benchmark::State& state) {
         eighteenBlits(imageView(work.canvas), imageView(work.snapshot), kernels->alphaRow);
     });
 }
-BENCHMARK(BM_LayerComputeBlitByBlitAtLevel)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerComputeBlitByBlitAtLevel)->Apply(allLevels)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Where the blur started: 18 blits with the plain channel-by-channel row.
 void BM_LayerComputePlainRows(benchmark::State& state) {
@@ -170,7 +226,7 @@ void BM_AlphaBlitAtLevel(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 544 * 960);
 }
-BENCHMARK(BM_AlphaBlitAtLevel)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlphaBlitAtLevel)->Apply(allLevels)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 #if defined(FOGLOOM_BENCH_WITH_SDL)
 

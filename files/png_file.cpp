@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -11,9 +10,9 @@
 namespace fogloom::files {
 namespace {
 
-// Pictures are smooth greys: the Up filter and zlib's fastest level keep a picture's PNG
-// within a few milliseconds of encoding at a size close to the default's (see bench/).
-constexpr int CompressionLevel = Z_BEST_SPEED;
+// Pictures are smooth greys: the Up filter at zlib level 3 makes files as small as libpng's
+// defaults (level 6, every filter tried on every row) in a fifth of the time (see bench/).
+constexpr int CompressionLevel = 3;
 constexpr int RowFilters = PNG_FILTER_UP;
 
 struct PngContext {

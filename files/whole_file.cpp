@@ -39,15 +39,8 @@ std::string sideName(const std::string& path, const char* suffix) {
     }
     const std::string folder = folderOf(path);
     const std::string prefix = folder == "/" ? "/" : folder + "/";
-    return prefix + "." + baseOf(path) + "." + tag + "." + suffix;
-}
-
-// Syncs a folder so that a rename in it lasts; some file systems can't, which changes nothing.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    // Long names are cut, so that the temporary's name stays within the file system's limit.
+    return prefix + "." + baseOf(path).substr(0, 200) + "." + tag + "." + suffix;
 }
 
 }  // namespace
@@ -258,10 +251,9 @@ bool commitFiles(std::span<PendingFile* const> files, std::string& error) {
         file.committed_ = true;
     }
     dropBackups();
-    for (PendingFile* file : files) {
-        if (!file->temporary_.empty()) syncFolder(folderOf(file->resolved_));
-        file->temporary_.clear();
-    }
+    // The folders are not synced: after a crash a target holds either its old bytes or all of
+    // the new ones, since the data was synced before the rename, and that is what counts here.
+    for (PendingFile* file : files) file->temporary_.clear();
     return true;
 }
 

@@ -75,8 +75,10 @@ private:
     bool committed_ = false;
 };
 
-// Renames every finished file over its target: all of them, or, when one fails, none (the
-// targets renamed before it get back what they held). On failure `error` says why.
+// Renames every finished file over its target: all of them, or, when one fails, none: the
+// targets renamed before it get back what they held (kept meanwhile as hard links beside
+// them; on a file system without hard links an earlier target that existed keeps its new
+// bytes). Files written in place can't be taken back. On failure `error` says why.
 bool commitFiles(std::span<PendingFile* const> files, std::string& error);
 inline bool commitFile(PendingFile& file, std::string& error) {
     PendingFile* const one[] = {&file};

@@ -1,9 +1,13 @@
 #include "kernels/blend_kernels.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
 #endif
 
 #include "kernels/blend_templates.h"
@@ -42,46 +46,118 @@ struct Sse2Ops {
 };
 #endif
 
-// The processor's features, read once: the one place that decides which level runs.
-KernelLevel detectBestLevel() {
-    if (blendKernels(KernelLevel::Avx2) != nullptr) return KernelLevel::Avx2;
-    if (blendKernels(KernelLevel::Sse2) != nullptr) return KernelLevel::Sse2;
-    return KernelLevel::Portable;
+// What this processor and its operating system let the program run, read once from cpuid
+// and from the register state the system saves on a thread switch (xgetbv): a processor
+// with AVX-512 under a system that does not save the opmask and ZMM registers must not run
+// those instructions. An empty reason means the level can run.
+struct LevelSupport {
+    const char* avx2Missing = "this build does not make x86 kernels";
+    const char* avx512BwMissing = "this build does not make x86 kernels";
+};
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+
+std::uint64_t savedRegisterState() {
+    std::uint32_t low = 0, high = 0;
+    // XCR0, through the instruction itself: its intrinsic would need a target option.
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (std::uint64_t{high} << 32) | low;
 }
 
-bool processorHasAvx2() {
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+LevelSupport readLevelSupport() {
+    LevelSupport support;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid_max(0, nullptr) < 7 || !__get_cpuid(1, &a, &b, &c, &d)) {
+        support.avx2Missing = support.avx512BwMissing = "the processor does not report its extended features";
+        return support;
+    }
+    const bool osSavesRegisters = (c & bit_OSXSAVE) != 0;
+    const bool avx = (c & bit_AVX) != 0;
+    __cpuid_count(7, 0, a, b, c, d);
+    const bool avx2 = avx && (b & bit_AVX2) != 0;
+    const bool avx512Bw = (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0;
+    const std::uint64_t state = osSavesRegisters ? savedRegisterState() : 0;
+    constexpr std::uint64_t XmmYmm = 0x6;      // the SSE and AVX registers
+    constexpr std::uint64_t OpmaskZmm = 0xE0;  // the opmask registers, the upper ZMM halves, ZMM16..31
+    auto saved = [&](std::uint64_t parts) { return (state & parts) == parts; };
+    if (!avx2)
+        support.avx2Missing = "the processor has no AVX2";
+    else if (!saved(XmmYmm))
+        support.avx2Missing = "the operating system does not save the AVX registers";
+    else
+        support.avx2Missing = "";
+    if (!avx512Bw)
+        support.avx512BwMissing = "the processor has no AVX-512BW";
+    else if (!saved(XmmYmm | OpmaskZmm))
+        support.avx512BwMissing = "the operating system does not save the AVX-512 opmask and ZMM registers";
+    else
+        support.avx512BwMissing = "";
+    return support;
+}
 #else
-    return false;
+LevelSupport readLevelSupport() { return {}; }
 #endif
+
+const LevelSupport& levelSupport() {
+    static const LevelSupport support = readLevelSupport();
+    return support;
+}
+
+// The one place that decides which level runs.
+KernelLevel detectBestLevel() {
+    for (const KernelLevel level : {KernelLevel::Avx512Bw, KernelLevel::Avx2, KernelLevel::Sse2})
+        if (blendKernels(level) != nullptr) return level;
+    return KernelLevel::Portable;
 }
 
 }  // namespace
 
 const BlendKernels* portableBlendKernels() {
-    static constexpr BlendKernels kernels = blendKernelsOf<PairOps>(KernelLevel::Portable);
+    static constexpr BlendKernels kernels = blendKernelsOf<PairOps, 2>(KernelLevel::Portable);
     return &kernels;
 }
 
 const BlendKernels* sse2BlendKernels() {
 #if defined(__SSE2__)
-    static constexpr BlendKernels kernels = blendKernelsOf<Sse2Ops>(KernelLevel::Sse2);
+    static constexpr BlendKernels kernels = blendKernelsOf<Sse2Ops, 2>(KernelLevel::Sse2);
     return &kernels;
 #else
     return nullptr;
 #endif
 }
 
+const char* kernelLevelMissing(KernelLevel level) {
+    switch (level) {
+        case KernelLevel::Portable: return "";
+        case KernelLevel::Sse2:
+            return sse2BlendKernels() != nullptr ? "" : "this build is not for a processor with SSE2";
+        case KernelLevel::Avx2:
+            if (avx2BlendKernels() == nullptr) return "this build does not make AVX2 kernels";
+            return levelSupport().avx2Missing;
+        case KernelLevel::Avx512Bw:
+            if (avx512BwBlendKernels() == nullptr) return "this build does not make AVX-512BW kernels";
+            return levelSupport().avx512BwMissing;
+    }
+    return "no such level";
+}
+
+const char* kernelLevelName(KernelLevel level) {
+    switch (level) {
+        case KernelLevel::Portable: return "portable";
+        case KernelLevel::Sse2: return "sse2";
+        case KernelLevel::Avx2: return "avx2";
+        case KernelLevel::Avx512Bw: return "avx512bw";
+    }
+    return "unknown";
+}
+
 const BlendKernels* blendKernels(KernelLevel level) {
+    if (kernelLevelMissing(level)[0] != '\0') return nullptr;
     switch (level) {
         case KernelLevel::Portable: return portableBlendKernels();
         case KernelLevel::Sse2: return sse2BlendKernels();
-        case KernelLevel::Avx2: {
-            static const bool usable = processorHasAvx2();
-            return usable ? avx2BlendKernels() : nullptr;
-        }
+        case KernelLevel::Avx2: return avx2BlendKernels();
+        case KernelLevel::Avx512Bw: return avx512BwBlendKernels();
     }
     return nullptr;
 }

@@ -57,7 +57,7 @@ struct Avx2Ops {
     }
 };
 
-constexpr BlendKernels avx2Kernels = blendKernelsOf<Avx2Ops>(KernelLevel::Avx2);
+constexpr BlendKernels avx2Kernels = blendKernelsOf<Avx2Ops, 3>(KernelLevel::Avx2);
 
 }  // namespace
 }  // namespace fogloom

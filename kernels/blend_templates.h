@@ -87,8 +87,6 @@ struct PairOps {
 };
 
 constexpr std::uint32_t ColourBits = 0x00FFFFFF;
-// The mask colour 0xFF00FF once folded (blue, green and red turned into 255 minus themselves).
-constexpr std::uint32_t FoldedMask = 0x0000FF00;
 
 // One Alpha blend with alpha 63 on folded values (see kernels/blend_kernels.h).
 template <class Ops>
@@ -122,114 +120,185 @@ void alphaRowKernel(std::uint32_t* target, const std::uint32_t* source, int coun
     if constexpr (Ops::Width > 1) alphaRowKernel<ScalarOps>(target + i, source + i, count - i, alpha);
 }
 
-template <class Ops>
-bool foldSourceRowKernel(const std::uint32_t* source, int count, int paddedCount, std::uint32_t* folded,
-                         std::uint32_t* keep) {
+template <class Ops, bool Copy>
+bool foldSourceRowOf(const std::uint32_t* source, int count, std::uint32_t* folded, std::uint32_t* copy) {
     using V = typename Ops::V;
     const V colour = Ops::splat(ColourBits);
     const V foldedMask = Ops::splat(FoldedMask);
     V found = Ops::splat(0);
     int i = 0;
     for (; i + Ops::Width <= count; i += Ops::Width) {
-        const V v = Ops::andNot(Ops::load(source + i), colour);
-        const V k = Ops::equal(v, foldedMask);
+        const V s = Ops::load(source + i);
+        const V v = Ops::andNot(s, colour);
         Ops::store(folded + i, v);
-        Ops::store(keep + i, k);
-        found = Ops::bitOr(found, k);
+        if constexpr (Copy) Ops::store(copy + i, s);
+        found = Ops::bitOr(found, Ops::equal(v, foldedMask));
     }
     bool anyMask = Ops::any(found);
-    if constexpr (Ops::Width > 1) {
-        anyMask = foldSourceRowKernel<ScalarOps>(source + i, count - i, paddedCount - i, folded + i, keep + i) ||
-                  anyMask;
-    } else {
-        for (int j = count; j < paddedCount; ++j) {
-            folded[j] = 0;
-            keep[j] = ~std::uint32_t{0};
-        }
+    for (; i < count; ++i) {
+        if constexpr (Copy) copy[i] = source[i];
+        folded[i] = ~source[i] & ColourBits;
+        anyMask = anyMask || folded[i] == FoldedMask;
     }
     return anyMask;
 }
 
-// The nine folded source pixels that target pixels x.. take, in blend order: source column
-// x + 2, x + 1, x (outer), and for each the row below, level with and above the target row
-// (inner), which are the blits at dx -2..0, dy -1..1.
 template <class Ops>
-struct Neighbours {
-    typename Ops::V n[9];
-    Neighbours(const std::uint32_t* const rows[3], int x) {
-#pragma GCC unroll 9
-        for (int j = 0; j < 9; ++j) n[j] = Ops::load(rows[2 - j % 3] + x + 2 - j / 3);
-    }
-};
-
-template <class Ops>
-void blurRowCleanKernel(std::uint32_t* target, const std::uint32_t* const rows[3], int begin, int end,
-                        int passes) {
-    using V = typename Ops::V;
-    const V colour = Ops::splat(ColourBits);
-    int x = begin;
-    // Two runs of pixels side by side: each pixel's 18 blends form one chain of dependent
-    // steps, and two independent chains keep the processor's units busy.
-    for (; x + 2 * Ops::Width <= end; x += 2 * Ops::Width) {
-        const Neighbours<Ops> a(rows, x), b(rows, x + Ops::Width);
-        // Every blend here happens, so the top byte ends as 0: fold it to 0 at once.
-        V u = Ops::andNot(Ops::load(target + x), colour);
-        V w = Ops::andNot(Ops::load(target + x + Ops::Width), colour);
-        for (int pass = 0; pass < passes; ++pass) {
-#pragma GCC unroll 9
-            for (int j = 0; j < 9; ++j) {
-                u = blendQuarterFolded<Ops>(u, a.n[j]);
-                w = blendQuarterFolded<Ops>(w, b.n[j]);
-            }
-        }
-        Ops::store(target + x, Ops::bitXor(u, colour));
-        Ops::store(target + x + Ops::Width, Ops::bitXor(w, colour));
-    }
-    for (; x + Ops::Width <= end; x += Ops::Width) {
-        const Neighbours<Ops> a(rows, x);
-        V u = Ops::andNot(Ops::load(target + x), colour);
-        for (int pass = 0; pass < passes; ++pass) {
-#pragma GCC unroll 9
-            for (int j = 0; j < 9; ++j) u = blendQuarterFolded<Ops>(u, a.n[j]);
-        }
-        Ops::store(target + x, Ops::bitXor(u, colour));
-    }
-    if constexpr (Ops::Width > 1) blurRowCleanKernel<ScalarOps>(target, rows, x, end, passes);
+bool foldSourceRowKernel(const std::uint32_t* source, int count, std::uint32_t* folded, std::uint32_t* copy) {
+    return copy != nullptr ? foldSourceRowOf<Ops, true>(source, count, folded, copy)
+                           : foldSourceRowOf<Ops, false>(source, count, folded, copy);
 }
 
-template <class Ops>
-void blurRowKeepingKernel(std::uint32_t* target, const std::uint32_t* const rows[3],
-                          const std::uint32_t* const keeps[3], int begin, int end, int passes) {
+// The blur's blocks. A block blends Lines target rows (1 or 2) at once, Blocks runs of
+// Ops::Width pixels side by side in each: every pixel's 18 blends form one chain of
+// dependent steps, and only many independent chains at once keep the processor's vector
+// units busy. out[l] points at the block's first pixel in line l; rows[i] + x is the folded
+// source row above line 0 plus i at the block's first column. The nine source pixels of a
+// target pixel, in blend order: source column x + 2, x + 1, x (outer), and for each the row
+// below, level with and above the target row (inner): the blits at dx -2..0, dy -1..1.
+// Passes is the number of rounds when known when compiling, 0 when `passes` says it.
+
+// A block all of whose blends happen: no source pixel of it is the mask colour or beyond an
+// edge.
+template <class Ops, int Lines, int Blocks, int Passes>
+[[gnu::always_inline]] inline void blurCleanBlock(std::uint32_t* const out[], const std::uint32_t* const rows[],
+                                                  int x, int passes) {
     using V = typename Ops::V;
+    constexpr int W = Ops::Width;
     const V colour = Ops::splat(ColourBits);
-    int x = begin;
-    for (; x + Ops::Width <= end; x += Ops::Width) {
-        V n[9], k[9];
-        V keptByAll = Ops::splat(~std::uint32_t{0});
+    V u[Lines][Blocks];
+    // Every blend here happens, so the top byte ends as 0: fold it to 0 at once.
+#pragma GCC unroll 2
+    for (int l = 0; l < Lines; ++l)
+#pragma GCC unroll 8
+        for (int b = 0; b < Blocks; ++b) u[l][b] = Ops::andNot(Ops::load(out[l] + b * W), colour);
+    const int rounds = Passes > 0 ? Passes : passes;
+#pragma GCC unroll 2
+    for (int pass = 0; pass < rounds; ++pass) {
+        // The source pixels are read again in every pass, straight into the blends: kept
+        // from the first pass they would outnumber the registers, and the chains' values
+        // would go out to memory and back instead.
+        const std::uint32_t* from[Lines + 2];
+#pragma GCC unroll 4
+        for (int i = 0; i < Lines + 2; ++i) {
+            from[i] = rows[i];
+            __asm__("" : "+r"(from[i]));
+        }
 #pragma GCC unroll 9
         for (int j = 0; j < 9; ++j) {
             const int column = x + 2 - j / 3;
-            const int row = 2 - j % 3;
-            n[j] = Ops::load(rows[row] + column);
-            k[j] = Ops::load(keeps[row] + column);
-            keptByAll = Ops::bitAnd(keptByAll, k[j]);
+            const int below = 2 - j % 3;
+#pragma GCC unroll 2
+            for (int l = 0; l < Lines; ++l)
+#pragma GCC unroll 8
+                for (int b = 0; b < Blocks; ++b)
+                    u[l][b] = blendQuarterFolded<Ops>(u[l][b], Ops::load(from[l + below] + column + b * W));
         }
-        // A pixel that some blend reaches ends with a top byte of 0, one that none reaches
-        // keeps its own; the blends themselves keep a top byte of 0 at 0.
-        V u = Ops::bitAnd(Ops::bitXor(Ops::load(target + x), colour), Ops::bitOr(keptByAll, colour));
-        for (int pass = 0; pass < passes; ++pass) {
-#pragma GCC unroll 9
-            for (int j = 0; j < 9; ++j) u = Ops::choose(k[j], u, blendQuarterFolded<Ops>(u, n[j]));
-        }
-        Ops::store(target + x, Ops::bitXor(u, colour));
     }
-    if constexpr (Ops::Width > 1) blurRowKeepingKernel<ScalarOps>(target, rows, keeps, x, end, passes);
+#pragma GCC unroll 2
+    for (int l = 0; l < Lines; ++l)
+#pragma GCC unroll 8
+        for (int b = 0; b < Blocks; ++b) Ops::store(out[l] + b * W, Ops::bitXor(u[l][b], colour));
 }
 
-template <class Ops>
+// One run of Ops::Width pixels a line where a blend may have to leave a pixel alone.
+template <class Ops, int Lines>
+[[gnu::always_inline]] inline void blurKeepingBlock(std::uint32_t* const out[], const std::uint32_t* const rows[],
+                                                    int x, int passes) {
+    using V = typename Ops::V;
+    const V colour = Ops::splat(ColourBits);
+    const V foldedMask = Ops::splat(FoldedMask);
+    V u[Lines];
+#pragma GCC unroll 2
+    for (int l = 0; l < Lines; ++l) {
+        V keptByAll = Ops::splat(~std::uint32_t{0});
+#pragma GCC unroll 9
+        for (int j = 0; j < 9; ++j)
+            keptByAll = Ops::bitAnd(keptByAll, Ops::equal(Ops::load(rows[l + 2 - j % 3] + x + 2 - j / 3), foldedMask));
+        // A pixel that some blend reaches ends with a top byte of 0, one that none reaches
+        // keeps its own; the blends themselves keep a top byte of 0 at 0.
+        u[l] = Ops::bitAnd(Ops::bitXor(Ops::load(out[l]), colour), Ops::bitOr(keptByAll, colour));
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+#pragma GCC unroll 9
+        for (int j = 0; j < 9; ++j) {
+#pragma GCC unroll 2
+            for (int l = 0; l < Lines; ++l) {
+                const V n = Ops::load(rows[l + 2 - j % 3] + x + 2 - j / 3);
+                u[l] = Ops::choose(Ops::equal(n, foldedMask), u[l], blendQuarterFolded<Ops>(u[l], n));
+            }
+        }
+    }
+#pragma GCC unroll 2
+    for (int l = 0; l < Lines; ++l) Ops::store(out[l], Ops::bitXor(u[l], colour));
+}
+
+// A block over the last `count` pixels of a stretch, fewer than it holds: it works on copies
+// of those target pixels, so that no target pixel beyond them is read or written. The source
+// rows are readable that far (FoldedRowSlack), and what the block computes there is thrown
+// away.
+template <class Ops, int Lines, int Blocks, bool Clean>
+[[gnu::always_inline]] inline void blurShortBlock(std::uint32_t* const targets[], const std::uint32_t* const rows[],
+                                                  int x, int count, int passes) {
+    constexpr int Pixels = Blocks * Ops::Width;
+    std::uint32_t spare[Lines][Pixels] = {};
+    std::uint32_t* out[Lines];
+    for (int l = 0; l < Lines; ++l) {
+        std::memcpy(spare[l], targets[l] + x, static_cast<std::size_t>(count) * 4);
+        out[l] = spare[l];
+    }
+    if constexpr (Clean)
+        blurCleanBlock<Ops, Lines, Blocks, 0>(out, rows, x, passes);
+    else
+        blurKeepingBlock<Ops, Lines>(out, rows, x, passes);
+    for (int l = 0; l < Lines; ++l) std::memcpy(targets[l] + x, spare[l], static_cast<std::size_t>(count) * 4);
+}
+
+template <class Ops, int Lines, int Blocks, int Passes>
+[[gnu::always_inline]] inline void blurCleanStretch(std::uint32_t* const targets[], const std::uint32_t* const rows[],
+                                                    int cleanEnd, int passes) {
+    constexpr int Pixels = Blocks * Ops::Width;
+    int x = 0;
+    for (; x + Pixels <= cleanEnd; x += Pixels) {
+        std::uint32_t* out[Lines];
+        for (int l = 0; l < Lines; ++l) out[l] = targets[l] + x;
+        blurCleanBlock<Ops, Lines, Blocks, Passes>(out, rows, x, passes);
+    }
+    if (x < cleanEnd) blurShortBlock<Ops, Lines, Blocks, true>(targets, rows, x, cleanEnd - x, passes);
+}
+
+template <class Ops, int Lines, int Blocks>
+void blurLinesOf(std::uint32_t* const targets[], const std::uint32_t* const rows[], int cleanEnd, int end,
+                 int passes) {
+    if (passes == 2)
+        blurCleanStretch<Ops, Lines, Blocks, 2>(targets, rows, cleanEnd, passes);
+    else
+        blurCleanStretch<Ops, Lines, Blocks, 0>(targets, rows, cleanEnd, passes);
+    int x = cleanEnd;
+    for (; x + Ops::Width <= end; x += Ops::Width) {
+        std::uint32_t* out[Lines];
+        for (int l = 0; l < Lines; ++l) out[l] = targets[l] + x;
+        blurKeepingBlock<Ops, Lines>(out, rows, x, passes);
+    }
+    if (x < end) blurShortBlock<Ops, Lines, 1, false>(targets, rows, x, end - x, passes);
+}
+
+// Blocks: how many runs of pixels a line's clean blocks blend side by side at this level
+// (with two lines at once, twice as many chains).
+template <class Ops, int Blocks>
+void blurLinesKernel(std::uint32_t* const targets[2], const std::uint32_t* const rows[4], int lines, int cleanEnd,
+                     int end, int passes) {
+    if (passes <= 0 || end <= 0) return;
+    if (lines == 2)
+        blurLinesOf<Ops, 2, Blocks>(targets, rows, cleanEnd, end, passes);
+    else
+        blurLinesOf<Ops, 1, 2 * Blocks>(targets, rows, cleanEnd, end, passes);
+}
+
+template <class Ops, int Blocks>
 constexpr BlendKernels blendKernelsOf(KernelLevel level) {
-    return BlendKernels{level, alphaRowKernel<Ops>, foldSourceRowKernel<Ops>, blurRowCleanKernel<Ops>,
-                        blurRowKeepingKernel<Ops>};
+    static_assert(2 * Blocks * Ops::Width + 2 <= FoldedRowSlack, "a block reaches beyond the folded rows");
+    return BlendKernels{level, alphaRowKernel<Ops>, foldSourceRowKernel<Ops>, blurLinesKernel<Ops, Blocks>};
 }
 
 }  // namespace

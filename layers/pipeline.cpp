@@ -67,6 +67,21 @@ void blurCanvas(const WorkImages& images, PictureSink& sink) {
     sink.paceBlends(Passes * BlurBlendsPerPass);
 }
 
+namespace {
+
+// Steps 5 and 6 of a layer in one sweep: the snapshot gets the canvas as it is, and the
+// canvas then gets exactly blurCanvas's 18 blends of it, with the same pause. The blends
+// read each canvas row from a small ring of rows read ahead of the ones being written, not
+// from the snapshot, so the canvas is not read twice; the snapshot still ends each layer
+// 544 x 960 and equal to the canvas before its blur.
+void snapshotAndBlurCanvas(const WorkImages& images, PictureSink& sink) {
+    constexpr int Passes = 2;
+    snapshotAndBlurPixels(imageView(images.canvas()), images.snapshot(), Passes);
+    sink.paceBlends(Passes * BlurBlendsPerPass);
+}
+
+}  // namespace
+
 bool renderPicture(const ShapeRecipe& recipe, const WorkImages& images, int layerCount, platform::Rand15& random,
                    PictureSink& sink) {
     const PixelView canvas = imageView(images.canvas());
@@ -74,8 +89,7 @@ bool renderPicture(const ShapeRecipe& recipe, const WorkImages& images, int laye
     for (int layer = 1; layer <= layerCount; ++layer) {
         const LayerValues values = drawLayerValues(recipe, random);
         recipe.draw(images, values);
-        copyOutPixels(canvas, 0, 0, CanvasWidth - 1, CanvasHeight - 1, images.snapshot());
-        blurCanvas(images, sink);
+        snapshotAndBlurCanvas(images, sink);
         sink.showCanvas(images.canvas());
         if (layer < layerCount && sink.stopRequested()) return false;
     }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/icon.h"
 #include "platform/key_values.h"
 #include "platform/pause.h"
 
@@ -75,24 +76,17 @@ std::uint32_t keyValueFor(const SDL_Keysym& key) {
     return 0;
 }
 
-// The program's icon: a small picture of its own, white-rimmed grey squares on black.
+// The program's icon, drawn at the size the window manager is given.
 SDL_Surface* makeIcon() {
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_RGB888);
+    const std::vector<std::uint32_t> drawn = drawIcon(IconDesignSize);
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormat(0, IconDesignSize, IconDesignSize, 32, SDL_PIXELFORMAT_RGB888);
     if (icon == nullptr) return nullptr;
     auto* pixels = static_cast<std::uint32_t*>(icon->pixels);
     const int pitch = icon->pitch / 4;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) pixels[y * pitch + x] = 0;
-    auto square = [&](int cx, int cy, int s, std::uint32_t rim, std::uint32_t inside) {
-        for (int y = cy - s; y <= cy + s; ++y)
-            for (int x = cx - s; x <= cx + s; ++x) {
-                if (x < 0 || y < 0 || x >= 32 || y >= 32) continue;
-                const bool edge = x < cx - s + 2 || x > cx + s - 2 || y < cy - s + 2 || y > cy + s - 2;
-                pixels[y * pitch + x] = edge ? rim : inside;
-            }
-    };
-    square(11, 20, 8, 0x5A5A5A, 0x2E2E2E);
-    square(20, 11, 9, 0xFFFFFF, 0x7F7F7F);
+    for (int y = 0; y < IconDesignSize; ++y)
+        for (int x = 0; x < IconDesignSize; ++x)
+            pixels[y * pitch + x] = drawn[static_cast<std::size_t>(y * IconDesignSize + x)];
     return icon;
 }
 

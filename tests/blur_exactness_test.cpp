@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -15,16 +17,11 @@
 #include "test_support.h"
 
 namespace fogloom {
-namespace {
 
-std::string levelName(KernelLevel level) {
-    switch (level) {
-        case KernelLevel::Portable: return "Portable";
-        case KernelLevel::Sse2: return "Sse2";
-        case KernelLevel::Avx2: return "Avx2";
-    }
-    return "Unknown";
-}
+// So that a failing level reads as its name, not as four bytes.
+void PrintTo(KernelLevel level, std::ostream* out) { *out << kernelLevelName(level); }
+
+namespace {
 
 std::uint32_t bits(std::mt19937& random) { return static_cast<std::uint32_t>(random()); }
 
@@ -85,18 +82,38 @@ void expectSamePixels(const std::vector<std::uint32_t>& actual, const std::vecto
     }
 }
 
+// Every level this processor can run; one it can't is skipped, saying why. The portable
+// level always runs.
 class KernelLevelTest : public ::testing::TestWithParam<KernelLevel> {
 protected:
     void SetUp() override {
         kernels_ = blendKernels(GetParam());
-        if (kernels_ == nullptr) GTEST_SKIP() << levelName(GetParam()) << " is not available on this machine";
+        if (kernels_ == nullptr)
+            GTEST_SKIP() << "the " << kernelLevelName(GetParam()) << " kernels can't run here: "
+                         << kernelLevelMissing(GetParam());
+        ASSERT_EQ(kernels_->level, GetParam());
     }
     const BlendKernels* kernels_ = nullptr;
 };
 
-INSTANTIATE_TEST_SUITE_P(AllLevels, KernelLevelTest,
-                         ::testing::Values(KernelLevel::Portable, KernelLevel::Sse2, KernelLevel::Avx2),
-                         [](const ::testing::TestParamInfo<KernelLevel>& param) { return levelName(param.param); });
+INSTANTIATE_TEST_SUITE_P(AllLevels, KernelLevelTest, ::testing::ValuesIn(KernelLevels),
+                         [](const ::testing::TestParamInfo<KernelLevel>& param) {
+                             return std::string(kernelLevelName(param.param));
+                         });
+
+TEST(BlurExactness, ThePortableLevelAlwaysRunsAndTheBestIsOneThatRuns) {
+    ASSERT_NE(blendKernels(KernelLevel::Portable), nullptr);
+    EXPECT_STREQ(kernelLevelMissing(KernelLevel::Portable), "");
+    EXPECT_NE(blendKernels(bestKernelLevel()), nullptr);
+    EXPECT_EQ(bestBlendKernels().level, bestKernelLevel());
+    // No level beyond the best one runs; every level names why it can't when it can't.
+    for (const KernelLevel level : KernelLevels) {
+        if (static_cast<int>(level) > static_cast<int>(bestKernelLevel())) {
+            EXPECT_EQ(blendKernels(level), nullptr) << kernelLevelName(level);
+        }
+        EXPECT_EQ(blendKernels(level) == nullptr, kernelLevelMissing(level)[0] != '\0') << kernelLevelName(level);
+    }
+}
 
 constexpr int Alphas[] = {0, 1, 2, 63, 64, 100, 127, 128, 191, 200, 254, 255};
 
@@ -206,6 +223,77 @@ TEST_P(KernelLevelTest, BlurOfAFullCanvasMatchesEighteenPlainBlends) {
     referenceBlur(wildExpected, wildSource, 63, 2);
     blurPixelsWith(*kernels_, wild.view(), wildSource.view(), 63, 2);
     expectSamePixels(wild.pixels(), wildExpected.pixels(), 544, "random canvas");
+}
+
+// The layer's copy and blur in one sweep, the image read ahead of the rows written: the
+// image gets the eighteen plain blends of itself as it was, the snapshot that image as it
+// was and its size. Mask colour in the image itself sends rows down the edge rules.
+TEST_P(KernelLevelTest, SnapshotAndBlurMatchesACopyAndEighteenPlainBlends) {
+    std::mt19937 random(20);
+    for (const BlurCase& c : BlurCases)
+        for (int offset = 0; offset < 3; ++offset) {
+            Picture image(c.targetWidth, c.targetHeight, offset);
+            image.fillRandom(random, c.maskShare);
+            Picture before = image;
+            Picture expected = image;
+            referenceBlur(expected, before, 63, 2);
+            // A snapshot of another size to start with, as the stamp leaves it.
+            Image* snapshot = allocateImage(64, 64, 4, MaskColor);
+            ASSERT_NE(snapshot, nullptr);
+            const RowSpan rows = snapshotAndBlurPixelsWith(*kernels_, image.view(), snapshot, 2);
+            const std::string what = std::to_string(c.targetWidth) + "x" + std::to_string(c.targetHeight);
+            expectSamePixels(image.pixels(), expected.pixels(), image.width, what + " image");
+            const PixelView shot = imageView(snapshot);
+            ASSERT_EQ(shot.width, image.width) << what;
+            ASSERT_EQ(shot.height, image.height) << what;
+            expectSamePixels(std::vector<std::uint32_t>(shot.row32(0), shot.row32(0) + image.width * image.height),
+                             before.pixels(), image.width, what + " snapshot");
+            EXPECT_EQ(rows.first, 0) << what;
+            EXPECT_EQ(rows.last, image.height - 1) << what;
+            destroyImage(snapshot);
+        }
+}
+
+TEST_P(KernelLevelTest, SnapshotAndBlurOfAFullCanvasMatchesACopyAndEighteenPlainBlends) {
+    std::mt19937 random(21);
+    Picture canvas(544, 960, 1);
+    canvas.fillRandom(random, 0.0005);
+    Picture before = canvas;
+    Picture expected = canvas;
+    referenceBlur(expected, before, 63, 2);
+    Image* snapshot = allocateImage(544, 960, 4, MaskColor);
+    ASSERT_NE(snapshot, nullptr);
+    snapshotAndBlurPixelsWith(*kernels_, canvas.view(), snapshot, 2);
+    expectSamePixels(canvas.pixels(), expected.pixels(), 544, "canvas");
+    const PixelView shot = imageView(snapshot);
+    expectSamePixels(std::vector<std::uint32_t>(shot.row32(0), shot.row32(0) + 544 * 960), before.pixels(), 544,
+                     "snapshot");
+    destroyImage(snapshot);
+}
+
+// A snapshot too small for the image takes no copy, as copyOut would refuse it; the image is
+// blurred with the snapshot as it is, as the blur after a failed copy would.
+TEST(BlurExactness, SnapshotAndBlurWithASnapshotTooSmallBlursWithItAsItIs) {
+    std::mt19937 random(22);
+    Picture image(12, 9, 0);
+    image.fillRandom(random, 0.0);
+    Image* snapshot = allocateImage(4, 4, 4, 0);
+    ASSERT_NE(snapshot, nullptr);
+    Picture small(4, 4, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            small.at(x, y) = randomPixel(random, 0.1);
+            imageView(snapshot).set(x, y, small.at(x, y));
+        }
+    Picture expected = image;
+    referenceBlur(expected, small, 63, 2);
+    snapshotAndBlurPixels(image.view(), snapshot, 2);
+    expectSamePixels(image.pixels(), expected.pixels(), 12, "image");
+    EXPECT_EQ(imageWidth(snapshot), 4);
+    EXPECT_EQ(imageHeight(snapshot), 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(imageView(snapshot).get(x, y), small.at(x, y));
+    destroyImage(snapshot);
 }
 
 TEST(BlurExactness, BlurReportsTheRowsItsBlitsDraw) {
@@ -329,6 +417,33 @@ TEST_F(BlurCanvasTest, BlurOfAnImageWithItselfMatchesTheBlitsOneAfterAnother) {
     EXPECT_EQ(blurBlits(image, image, 63, 2), 0);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 19; ++x) EXPECT_EQ(pixel(image, x, y), pixel(twin, x, y)) << x << ", " << y;
+}
+
+// After every layer of a picture the snapshot is 544 x 960 and holds the canvas as it was
+// before that layer's blur: the eighteen plain blends of it with itself give the canvas that
+// was shown. Stars pass every stamp through the snapshot, which leaves it 128 x 128 in between.
+TEST(BlurExactness, EveryLayerLeavesTheSnapshotAsTheCanvasWasBeforeItsBlur) {
+    const WorkImages images = WorkImages::allocate();
+    ASSERT_TRUE(images.complete());
+    platform::Rand15 random;
+    seedRandom(random, 7);
+    PictureRecorder recorder;
+    int layers = 0;
+    recorder.onShown = [&](const PixelView&) {
+        ++layers;
+        const PixelView shot = imageView(images.snapshot());
+        ASSERT_EQ(shot.width, CanvasWidth);
+        ASSERT_EQ(shot.height, CanvasHeight);
+        Picture before(CanvasWidth, CanvasHeight, 0);
+        std::memcpy(before.data(), shot.data, shot.rowBytes() * CanvasHeight);
+        Picture blurred = before;
+        referenceBlur(blurred, before, 63, 2);
+        const PixelView canvas = imageView(images.canvas());
+        expectSamePixels(std::vector<std::uint32_t>(canvas.row32(0), canvas.row32(0) + CanvasWidth * CanvasHeight),
+                         blurred.pixels(), CanvasWidth, "layer " + std::to_string(layers));
+    };
+    renderPicture(recipeFor(ShapeKind::Stars), images, 3, random, recorder);
+    EXPECT_EQ(layers, 3);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // (the screen and the whole canvas) and as animated GIFs of their growth. Many pictures in
 // one call run on several threads, each with its own work images and generator, so every
 // picture is the one a single call makes. Every file is written whole or not at all.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,11 +11,8 @@
 #include <charconv>
 #include <chrono>
 #include <cinttypes>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,17 +22,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "files/gif_file.h"
-#include "files/picture_info.h"
 #include "files/png_file.h"
-#include "files/whole_file.h"
 #include "fogloom_version.h"
-#include "kernels/image.h"
 #include "layers/picture.h"
+#include "render_batch.h"
 
 namespace {
-
-using fogloom::files::PendingFile;
 
 constexpr char Usage[] =
     "usage: fogloom-render --kind K[,K...] --layers N (--seed S | --seeds A-B | --state X)\n"
@@ -67,12 +60,11 @@ std::optional<long long> wholeNumber(const std::string& text, long long low, lon
     return value;
 }
 
-// One picture and the names of its files (empty: not written).
+// One picture as the command line names it, before its file names are filled in.
 struct Job {
     const fogloom::ShapeRecipe* recipe = nullptr;
     long long seed = 0;
-    std::optional<std::uint32_t> state;
-    std::string out, canvas, gif;
+    std::optional<std::uint32_t> state;  // given by --state instead of a seed
 };
 
 struct Request {
@@ -199,13 +191,14 @@ Request parseRequest(const std::string& kindText, const std::string& layersText,
 }
 
 // Every picture with its file names; two files of the same name are a usage error.
-std::vector<Job> planJobs(const Request& request) {
-    std::vector<Job> jobs;
+std::vector<fogloom::tools::RenderJob> planJobs(const Request& request) {
+    std::vector<fogloom::tools::RenderJob> jobs;
     std::unordered_map<std::string, const char*> names;
     auto claim = [&](const std::string& pattern, const char* option, const Job& job) {
         if (pattern.empty()) return std::string();
         std::string name = expand(pattern, option, job, request.layers);
-        const std::string key = std::filesystem::path(name).lexically_normal().string();
+        std::error_code ignored;
+        const std::string key = std::filesystem::absolute(name, ignored).lexically_normal().string();
         const auto [where, fresh] = names.emplace(key, option);
         if (!fresh) {
             if (where->second == option)
@@ -217,136 +210,17 @@ std::vector<Job> planJobs(const Request& request) {
     };
     for (long long seed = request.firstSeed; seed <= request.lastSeed; ++seed) {
         for (const fogloom::ShapeRecipe* recipe : request.kinds) {
-            Job job;
+            const Job named{recipe, seed, request.state};
+            fogloom::tools::RenderJob job;
             job.recipe = recipe;
-            job.seed = seed;
-            job.state = request.state;
-            job.out = claim(request.out, "--out", job);
-            job.canvas = claim(request.canvas, "--canvas", job);
-            job.gif = claim(request.gif, "--gif", job);
+            job.state = request.state ? *request.state : fogloom::tools::stateFromSeed(seed);
+            job.out = claim(request.out, "--out", named);
+            job.canvas = claim(request.canvas, "--canvas", named);
+            job.gif = claim(request.gif, "--gif", named);
             jobs.push_back(std::move(job));
         }
     }
     return jobs;
-}
-
-// What the threads share: the list, the next picture to take, and how it went.
-struct Batch {
-    Batch(const Request& r, const std::vector<Job>& j) : request(r), jobs(j) {}
-    const Request& request;
-    const std::vector<Job>& jobs;
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> written{0};
-    std::atomic<bool> failed{false};
-    std::mutex mutex;
-    std::condition_variable changed;
-    int running = 0;
-    std::string firstError;
-
-    bool stopping() const { return failed.load() || stopSignal.load() != 0; }
-    void fail(const std::string& reason) {
-        std::lock_guard lock(mutex);
-        if (!failed.exchange(true)) firstError = reason;
-    }
-};
-
-struct Stopped {};
-struct GifFailed {};
-
-enum class Outcome { Written, Failed, Stopped };
-
-Outcome makePicture(Batch& batch, const Job& job, const fogloom::WorkImages& images, std::string& error) {
-    const Request& request = batch.request;
-    fogloom::platform::Rand15 random;
-    if (job.state) {
-        random.setState(*job.state);
-    } else {
-        // Seeds above 2^31 - 1 wrap to the same 32 bits.
-        fogloom::seedRandom(random,
-                            static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(job.seed))));
-    }
-    const fogloom::files::PictureInfo info{std::string(job.recipe->name), request.layers, random.state(),
-                                           fogloom::Version};
-
-    std::vector<std::unique_ptr<PendingFile>> files;
-    auto open = [&](const std::string& name) -> PendingFile* {
-        if (name.empty()) return nullptr;
-        files.push_back(std::make_unique<PendingFile>(name));
-        return files.back().get();
-    };
-    PendingFile* out = open(job.out);
-    PendingFile* canvas = open(job.canvas);
-    PendingFile* gifFile = open(job.gif);
-    for (const auto& file : files) {
-        if (!file->ok()) {
-            error = file->error();
-            return Outcome::Failed;
-        }
-    }
-    std::optional<fogloom::files::GifWriter> gif;
-    if (gifFile != nullptr) {
-        gif.emplace(*gifFile, fogloom::PictureWidth, fogloom::PictureHeight, request.scale);
-        if (!gif->ok()) {
-            error = gif->error();
-            return Outcome::Failed;
-        }
-    }
-
-    fogloom::PictureRecorder recorder;
-    recorder.onShown = [&](const fogloom::PixelView& shown) {
-        if (batch.stopping()) throw Stopped{};
-        if (gif && !gif->addFrame(shown)) throw GifFailed{};
-    };
-    try {
-        fogloom::renderPicture(*job.recipe, images, request.layers, random, recorder);
-    } catch (const Stopped&) {
-        return Outcome::Stopped;
-    } catch (const GifFailed&) {
-        error = gif->error();
-        return Outcome::Failed;
-    }
-    recorder.onShown = nullptr;
-
-    const std::vector<fogloom::files::TextChunk> text = fogloom::files::pictureTextChunks(info);
-    if (out != nullptr && !fogloom::files::encodePng(recorder.picture(), request.scale, text, *out, error))
-        return Outcome::Failed;
-    if (canvas != nullptr &&
-        !fogloom::files::encodePng(fogloom::imageView(images.canvas()), request.scale, text, *canvas, error))
-        return Outcome::Failed;
-    if (gif && !gif->finish()) {
-        error = gif->error();
-        return Outcome::Failed;
-    }
-    std::vector<PendingFile*> group;
-    for (const auto& file : files) {
-        if (!file->finish()) {
-            error = file->error();
-            return Outcome::Failed;
-        }
-        group.push_back(file.get());
-    }
-    return fogloom::files::commitFiles(group, error) ? Outcome::Written : Outcome::Failed;
-}
-
-void runWorker(Batch& batch) {
-    const fogloom::WorkImages images = fogloom::WorkImages::allocate();
-    if (!images.complete()) {
-        batch.fail("out of memory for the work images");
-    } else {
-        while (!batch.stopping()) {
-            const std::size_t index = batch.next.fetch_add(1);
-            if (index >= batch.jobs.size()) break;
-            std::string error;
-            const Outcome outcome = makePicture(batch, batch.jobs[index], images, error);
-            if (outcome == Outcome::Failed) batch.fail(error);
-            if (outcome != Outcome::Written) break;
-            batch.written.fetch_add(1);
-            batch.changed.notify_all();
-        }
-    }
-    std::lock_guard lock(batch.mutex);
-    --batch.running;
-    batch.changed.notify_all();
 }
 
 std::string duration(double seconds) {
@@ -359,43 +233,31 @@ std::string duration(double seconds) {
     return text;
 }
 
-// Runs every job; the progress line goes to stdout when it is a terminal.
-void runBatch(Batch& batch) {
-    const bool progress = ::isatty(STDOUT_FILENO) == 1;
-    const auto start = std::chrono::steady_clock::now();
-    const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(batch.request.jobs),
-                                                                batch.jobs.size()));
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(batch.mutex);
-        batch.running = threads;
+// The progress line on a terminal: done/total, pictures per second, time left.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::size_t total) : total_(total), start_(std::chrono::steady_clock::now()) {}
+    void show(std::size_t done, bool last) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+        const std::string left = done > 0 ? duration(static_cast<double>(total_ - done) / rate) : "?";
+        char line[160];
+        const int width = std::snprintf(line, sizeof line, "\r%zu/%zu pictures, %.1f per second, %s left", done,
+                                        total_, rate, left.c_str());
+        std::string text(line);
+        // Blank what a longer line before left behind.
+        if (static_cast<std::size_t>(width) < width_) text.append(width_ - static_cast<std::size_t>(width), ' ');
+        width_ = static_cast<std::size_t>(width);
+        if (last) text += '\n';
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
     }
-    for (int i = 0; i < threads; ++i) workers.emplace_back(runWorker, std::ref(batch));
-    const std::size_t total = batch.jobs.size();
-    std::size_t shownWidth = 0;
-    for (;;) {
-        std::unique_lock lock(batch.mutex);
-        const bool over = batch.changed.wait_for(lock, std::chrono::milliseconds(250), [&] { return batch.running == 0; });
-        lock.unlock();
-        if (progress) {
-            const std::size_t done = batch.written.load();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-            char line[160];
-            int width = std::snprintf(line, sizeof line, "\r%zu/%zu pictures, %.1f per second, %s left", done, total,
-                                      rate, done > 0 ? duration(static_cast<double>(total - done) / rate).c_str() : "?");
-            // Blank what a longer line before left behind.
-            std::string text(line);
-            if (static_cast<std::size_t>(width) < shownWidth) text.append(shownWidth - static_cast<std::size_t>(width), ' ');
-            shownWidth = static_cast<std::size_t>(width);
-            std::fputs(text.c_str(), stdout);
-            if (over) std::fputc('\n', stdout);
-            std::fflush(stdout);
-        }
-        if (over) break;
-    }
-    for (std::thread& worker : workers) worker.join();
-}
+
+private:
+    std::size_t total_;
+    std::chrono::steady_clock::time_point start_;
+    std::size_t width_ = 0;
+};
 
 int usage(const std::string& reason) {
     std::fprintf(stderr, "fogloom-render: %s\n%s", reason.c_str(), Usage);
@@ -418,6 +280,11 @@ const char* Footer =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A missing stdin, stdout or stderr gets /dev/null, so that no file this program opens
+    // takes descriptor 2 and a message lands in a picture.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) == -1) return 1;
+    }
     CLI::App app(Description, "fogloom-render");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.footer(Footer);
@@ -456,7 +323,7 @@ int main(int argc, char** argv) {
         return usage(problem.what());
     }
 
-    std::vector<Job> jobs;
+    std::vector<fogloom::tools::RenderJob> jobs;
     try {
         request = parseRequest(kindText, layersText, seedText, seedsText, stateText, request, scaleText, jobsText);
         jobs = planJobs(request);
@@ -470,17 +337,24 @@ int main(int argc, char** argv) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A file on a closed pipe (--out /dev/stdout | head -c 1) fails as "broken pipe", exit 1.
+    ::signal(SIGPIPE, SIG_IGN);
 
-    Batch batch(request, jobs);
-    runBatch(batch);
+    const fogloom::tools::RenderSettings settings{request.layers, request.scale, request.jobs, fogloom::Version};
+    std::optional<ProgressLine> line;
+    if (::isatty(STDOUT_FILENO) == 1) line.emplace(jobs.size());
+    const fogloom::tools::BatchResult result =
+        fogloom::tools::renderBatch(jobs, settings, stopSignal, [&](std::size_t written, bool last) {
+            if (line) line->show(written, last);
+        });
 
-    if (batch.failed.load()) {
-        std::fprintf(stderr, "fogloom-render: %s\n", batch.firstError.c_str());
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "fogloom-render: %s\n", result.error.c_str());
         return 1;
     }
     if (const int signal = stopSignal.load(); signal != 0) {
         std::fprintf(stderr, "fogloom-render: stopped by %s after %zu of %zu pictures; those are whole\n",
-                     signal == SIGINT ? "SIGINT" : "SIGTERM", batch.written.load(), jobs.size());
+                     signal == SIGINT ? "SIGINT" : "SIGTERM", result.written, jobs.size());
         return 128 + signal;
     }
     return 0;

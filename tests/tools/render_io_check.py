@@ -10,6 +10,7 @@ both or neither. SIGINT and SIGTERM stop a batch with only whole files left behi
 The tmpfs cases mount a file system and need root; without it they are skipped, saying so.
 """
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -80,10 +81,27 @@ def fill_up(folder, limit=1 << 20):
         os.close(fd)
 
 
-def expect_refused(tool, args, target, reason, folder, label):
+def as_nobody():
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+def can_mount(folder):
+    """Whether a tmpfs can be mounted here, and if not, why."""
+    if os.geteuid() != 0:
+        return False, "mounting a tmpfs needs root"
+    try:
+        with Mount(folder, "64k"):
+            return True, ""
+    except (subprocess.CalledProcessError, OSError) as error:
+        return False, f"a tmpfs can't be mounted here ({error})"
+
+
+def expect_refused(tool, args, target, reason, folder, label, preexec=None):
     """Status 1 with the reason; the target and its folder as they were."""
     before_target, before_folder = content(target), listing(folder)
-    result = run(tool, *PICTURE, *args)
+    result = subprocess.run([tool, *PICTURE, *args], capture_output=True, text=True, timeout=60, preexec_fn=preexec)
     check(result.returncode == 1, f"{label}: status {result.returncode}, stderr {result.stderr!r}")
     check(result.stderr.strip() == f"fogloom-render: {target}: {reason}",
           f"{label}: message {result.stderr.strip()!r}, not the reason {reason!r}")
@@ -93,7 +111,8 @@ def expect_refused(tool, args, target, reason, folder, label):
 
 def failure_table(tool, folder):
     root = os.geteuid() == 0
-    skipped = []
+    mounts, why_not = can_mount(folder)
+    skipped = [] if mounts else [f"the tiny tmpfs cases: {why_not}"]
 
     expect_refused(tool, ["--out", "/dev/full"], "/dev/full", "no space left on device", "/dev", "/dev/full")
 
@@ -108,23 +127,28 @@ def failure_table(tool, folder):
         with open(os.path.join(where, "picture.png"), "wb") as f:
             f.write(b"the picture that was here")
 
-    if root:
+    if mounts:
         # Root writes into folders without write permission: a read-only mount refuses it.
         with Mount(folder, "1m", read_only=True, prepare=old_picture) as locked:
             target = os.path.join(locked, "picture.png")
             expect_refused(tool, ["--out", target], target, "read-only file system", locked, "read-only folder")
     else:
-        locked = os.path.join(folder, "locked")
+        # Without a mount, root runs the tool as nobody, who may enter the folder but not write.
+        open_parent = tempfile.mkdtemp()
+        os.chmod(open_parent, 0o755)
+        locked = os.path.join(open_parent, "locked")
         os.mkdir(locked)
         old_picture(locked)
         os.chmod(locked, 0o555)
         try:
             target = os.path.join(locked, "picture.png")
-            expect_refused(tool, ["--out", target], target, "permission denied", locked, "read-only folder")
+            expect_refused(tool, ["--out", target], target, "permission denied", locked, "read-only folder",
+                           preexec=as_nobody if root else None)
         finally:
             os.chmod(locked, 0o755)
+            shutil.rmtree(open_parent)
 
-    if root:
+    if mounts:
         # Full from the start, with an older picture in it that must stay as it was.
         def full(where):
             old_picture(where)
@@ -138,8 +162,6 @@ def failure_table(tool, folder):
             target = os.path.join(tiny, "picture.png")
             expect_refused(tool, ["--out", target, "--scale", "2"], target, "no space left on device", tiny,
                            "tmpfs too small")
-    else:
-        skipped.append("the tiny tmpfs cases need root to mount a file system")
     return skipped
 
 
@@ -206,11 +228,47 @@ def stop_table(tool, folder):
             check(whole_gif(os.path.join(out, name)) == 40, f"{sig.name}: {name} lacks frames")
 
 
+def closed_descriptors(tool, folder):
+    """With stdin, stdout and stderr closed, pictures are still right and failures still exit 1."""
+    def close_all():
+        for fd in (0, 1, 2):
+            os.close(fd)
+
+    normal, closed = os.path.join(folder, "normal.png"), os.path.join(folder, "closed.png")
+    check(run(tool, *PICTURE, "--out", normal).returncode == 0, "closed descriptors: the normal run failed")
+    result = subprocess.run([tool, *PICTURE, "--out", closed, "--canvas", os.path.join(folder, "closed-canvas.png")],
+                            preexec_fn=close_all, timeout=60)
+    check(result.returncode == 0, f"closed descriptors: status {result.returncode}")
+    check(content(closed) == content(normal), "closed descriptors: another picture")
+    read_png(os.path.join(folder, "closed-canvas.png"))
+    before = listing(folder)
+    result = subprocess.run([tool, *PICTURE, "--out", os.path.join(folder, "x.png"), "--canvas", "/dev/full"],
+                            preexec_fn=close_all, timeout=60)
+    check(result.returncode == 1, f"closed descriptors, /dev/full: status {result.returncode}")
+    check(listing(folder) == before, "closed descriptors, /dev/full: left files behind")
+
+
+def pipes(tool, folder):
+    """A pipe is written in place; a pipe closed by its reader is a failure in words."""
+    reference = os.path.join(folder, "reference.png")
+    check(run(tool, *PICTURE, "--scale", "4", "--out", reference).returncode == 0, "pipes: the file run failed")
+    result = subprocess.run([tool, *PICTURE, "--scale", "4", "--out", "/dev/stdout"], capture_output=True, timeout=60)
+    check(result.returncode == 0 and result.stdout == content(reference), "pipes: another picture down the pipe")
+    process = subprocess.Popen([tool, *PICTURE, "--scale", "4", "--out", "/dev/stdout"], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    process.stdout.close()  # before the first layer is painted: nobody will read
+    _, stderr = process.communicate(timeout=60)
+    check(process.returncode == 1 and stderr.decode().strip() == "fogloom-render: /dev/stdout: broken pipe",
+          f"closed pipe: status {process.returncode}, {stderr!r}")
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
         skipped = failure_table(tool, folder)
         group_table(tool, folder)
+        closed_descriptors(tool, folder)
+        pipes(tool, folder)
         stop_table(tool, folder)
     for reason in skipped:
         print(f"skipped: {reason}")
