@@ -35,8 +35,11 @@ void ScreenSink::beep() {
 }
 
 void startProgram(ProgramState& state) {
-    const double start = state.options.seed ? seedValue(*state.options.seed) : clockSeconds();
-    seedRandom(state.random, start);
+    if (state.options.seed) {
+        seedRandomWhole(state.random, *state.options.seed);
+    } else {
+        seedRandom(state.random, clockSeconds());
+    }
     // A start of its own, so the demo's choices don't echo the pictures' values.
     state.demoRandom.setState(state.random.state() ^ 0x9E3779B9u);
     setWindowTitle(WindowTitle);

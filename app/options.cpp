@@ -85,10 +85,6 @@ CommandLine usageError(const std::string& reason) {
 
 }  // namespace
 
-double seedValue(long long seed) {
-    return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(seed)));
-}
-
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     Options options;
     std::string scale, seed, saveFolder, hold;

@@ -29,8 +29,4 @@ struct CommandLine {
 // Reads the arguments after the program's name. Never prints and never exits.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// The generator's 32 bits for a whole-number seed: seeds above 2^31 - 1 wrap to the same
-// 32 bits, so every seed from -2^31 to 2^32 - 1 names one start.
-double seedValue(long long seed);
-
 }  // namespace fogloom

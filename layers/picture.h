@@ -117,6 +117,9 @@ double randomUnit(platform::Rand15& random);
 // Seeds the generator with the seed truncated toward zero to 32 bits, then draws and throws
 // away one value.
 void seedRandom(platform::Rand15& random, double seed);
+// The same for a whole-number seed as the command lines take it, -2^31 to 2^32 - 1: seeds
+// above 2^31 - 1 wrap to the same 32 bits.
+void seedRandomWhole(platform::Rand15& random, long long seed);
 
 // The layer values for the random units u (cx, cy, s, then r for rotated kinds).
 LayerValues layerValuesFrom(const ShapeRecipe& recipe, const double (&u)[4]);

@@ -38,6 +38,10 @@ void seedRandom(platform::Rand15& random, double seed) {
     random.next();
 }
 
+void seedRandomWhole(platform::Rand15& random, long long seed) {
+    seedRandom(random, static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(seed))));
+}
+
 LayerValues layerValuesFrom(const ShapeRecipe& recipe, const double (&u)[4]) {
     auto below = [](double unit, int count) { return static_cast<int>(std::floor(unit * count)); };
     LayerValues v;
