@@ -1,17 +1,22 @@
 #include "app/main_loop.h"
 
+#include <cstdio>
+#include <memory>
+
 #include "app/menus.h"
 #include "app/services.h"
 #include "platform/pause.h"
 #include "surface/blit.h"
 #include "surface/image.h"
 #include "surface/keys.h"
+#include "surface/presentation.h"
 #include "surface/screen.h"
 
 namespace fogloom {
 
 void ScreenSink::showCanvas(Image* canvas) {
     blit(Surface::screen(), ShowX, ShowY, canvas, BlitMode::Opaque, -1);
+    if (alsoShow != nullptr) alsoShow->showCanvas(canvas);
 }
 
 void ScreenSink::paceBlends(int blends) {
@@ -21,10 +26,22 @@ void ScreenSink::paceBlends(int blends) {
     sleepMs(blends);
 }
 
-void ScreenSink::beep() { fogloom::beep(); }
+void ScreenSink::beep() {
+    if (quiet_) {
+        sleepMs(250);
+    } else {
+        fogloom::beep();
+    }
+}
 
 void startProgram(ProgramState& state) {
-    seedRandom(state.random, clockSeconds());
+    if (state.options.seed) {
+        seedRandomWhole(state.random, *state.options.seed);
+    } else {
+        seedRandom(state.random, clockSeconds());
+    }
+    // A start of its own, so the demo's choices don't echo the pictures' values.
+    state.demoRandom.setState(state.random.state() ^ 0x9E3779B9u);
     setWindowTitle(WindowTitle);
 }
 
@@ -45,8 +62,8 @@ bool runTurn(ProgramState& state) {
 
     renewWorkImages(state.images);
 
-    ScreenSink sink;
-    renderPicture(recipeFor(*state.kind), state.images, state.layerCount, state.random, sink);
+    ScreenSink sink(state.options.quiet);
+    paintPicture(state, recipeFor(*state.kind), sink);
 
     // Any key ends the wait, the close request included.
     std::string key;
@@ -57,11 +74,66 @@ bool runTurn(ProgramState& state) {
     return true;
 }
 
-int runProgram() {
+bool paintPicture(ProgramState& state, const ShapeRecipe& recipe, ScreenSink& sink) {
+    if (state.saver == nullptr) return renderPicture(recipe, state.images, state.layerCount, state.random, sink);
+    // The saver sees every layer's screen, placed exactly as the screen shows it.
+    PictureRecorder recorder;
+    recorder.onShown = [&](const PixelView& screen) { state.saver->addFrame(screen); };
+    sink.alsoShow = &recorder;
+    state.saver->begin({std::string(recipe.name), state.layerCount, state.random.state()});
+    const bool finished = renderPicture(recipe, state.images, state.layerCount, state.random, sink);
+    sink.alsoShow = nullptr;
+    if (finished) {
+        state.saver->finish();
+    } else {
+        state.saver->abandon();
+    }
+    return finished;
+}
+
+void runDemo(ProgramState& state) {
+    setScreenMode(PictureWidth, PictureHeight, 24);
+    // Anything the user does ends the show: a key (the close request is one) or a click.
+    const std::uint64_t pressesAtStart = pointerPresses();
+    const auto userActed = [&] { return !pollKey().empty() || pointerPresses() != pressesAtStart; };
+    const auto& recipes = shapeRecipes();
+    while (true) {
+        // The demo's own generator makes the choices the menus would have asked for, so the
+        // pictures' random values stay exactly those of the same choices made on the menus.
+        const auto kindIndex = static_cast<std::size_t>(randomUnit(state.demoRandom) * static_cast<double>(recipes.size()));
+        state.kind = recipes[kindIndex].kind;
+        state.layerCount = 10 + static_cast<int>(randomUnit(state.demoRandom) * 41);
+        renewWorkImages(state.images);
+        ScreenSink sink(state.options.quiet);
+        sink.stop = userActed;
+        if (!paintPicture(state, recipes[kindIndex], sink)) return;
+        const double until = clockSeconds() + state.options.holdSeconds;
+        do {
+            if (userActed()) return;
+            sleepMs(2);
+        } while (clockSeconds() < until);
+        if (userActed()) return;
+    }
+}
+
+int runProgram(const Options& options) {
     platform::useFineTimerSlack();
     ProgramState state;
+    state.options = options;
+    std::unique_ptr<PictureSaver> saver;
+    if (options.saveFolder) {
+        saver = std::make_unique<PictureSaver>(*options.saveFolder, [](const std::string& warning) {
+            // A warning that can't be written is dropped: the program goes on.
+            std::fprintf(stderr, "fogloom: %s\n", warning.c_str());
+        });
+        state.saver = saver.get();
+    }
     startProgram(state);
-    while (runTurn(state)) {
+    if (options.demo) {
+        runDemo(state);
+    } else {
+        while (runTurn(state)) {
+        }
     }
     state.images = WorkImages();
     return 0;

@@ -60,6 +60,8 @@ public:
     virtual void paceBlends(int blends) = 0;
     // After the last layer: the 1000 Hz tone of 250 ms.
     virtual void beep() = 0;
+    // Asked after every shown layer: true ends the picture there, with no tone.
+    virtual bool stopRequested() { return false; }
 };
 
 // A sink that does nothing: pictures made as fast as they can be.
@@ -115,6 +117,9 @@ double randomUnit(platform::Rand15& random);
 // Seeds the generator with the seed truncated toward zero to 32 bits, then draws and throws
 // away one value.
 void seedRandom(platform::Rand15& random, double seed);
+// The same for a whole-number seed as the command lines take it, -2^31 to 2^32 - 1: seeds
+// above 2^31 - 1 wrap to the same 32 bits.
+void seedRandomWhole(platform::Rand15& random, long long seed);
 
 // The layer values for the random units u (cx, cy, s, then r for rotated kinds).
 LayerValues layerValuesFrom(const ShapeRecipe& recipe, const double (&u)[4]);
@@ -124,7 +129,8 @@ LayerValues drawLayerValues(const ShapeRecipe& recipe, platform::Rand15& random)
 // One whole picture: clears the canvas, then for each of `layerCount` layers draws its
 // values, puts the shape on the canvas, copies the canvas into the snapshot, blurs and
 // shows; finally the tone. Writes only the work images and what it hands the sink.
-void renderPicture(const ShapeRecipe& recipe, const WorkImages& images, int layerCount, platform::Rand15& random,
+// Returns false when the sink asked to stop before the last layer was shown.
+bool renderPicture(const ShapeRecipe& recipe, const WorkImages& images, int layerCount, platform::Rand15& random,
                    PictureSink& sink);
 
 // The blur: the 18 Alpha blends (alpha 63) of the snapshot onto the canvas at dx -2..0,

@@ -38,6 +38,10 @@ void seedRandom(platform::Rand15& random, double seed) {
     random.next();
 }
 
+void seedRandomWhole(platform::Rand15& random, long long seed) {
+    seedRandom(random, static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(seed))));
+}
+
 LayerValues layerValuesFrom(const ShapeRecipe& recipe, const double (&u)[4]) {
     auto below = [](double unit, int count) { return static_cast<int>(std::floor(unit * count)); };
     LayerValues v;
@@ -82,7 +86,7 @@ void snapshotAndBlurCanvas(const WorkImages& images, PictureSink& sink) {
 
 }  // namespace
 
-void renderPicture(const ShapeRecipe& recipe, const WorkImages& images, int layerCount, platform::Rand15& random,
+bool renderPicture(const ShapeRecipe& recipe, const WorkImages& images, int layerCount, platform::Rand15& random,
                    PictureSink& sink) {
     const PixelView canvas = imageView(images.canvas());
     fillBoxPixels(canvas, 0, 0, CanvasWidth - 1, CanvasHeight - 1, Black);
@@ -91,8 +95,10 @@ void renderPicture(const ShapeRecipe& recipe, const WorkImages& images, int laye
         recipe.draw(images, values);
         snapshotAndBlurCanvas(images, sink);
         sink.showCanvas(images.canvas());
+        if (layer < layerCount && sink.stopRequested()) return false;
     }
     sink.beep();
+    return true;
 }
 
 }  // namespace fogloom

@@ -1,6 +1,7 @@
 #include "surface/presentation.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include "surface/keys.h"
@@ -37,10 +38,18 @@ public:
     }
 
     void keyTyped(std::uint32_t keyValue) override { keyQueue().add(keyValue); }
+    void pointerPressed() override { presses_.fetch_add(1); }
+    std::uint64_t presses() const { return presses_.load(); }
 
 private:
     std::array<std::uint32_t, 256> lookup_{};
+    std::atomic<std::uint64_t> presses_{0};
 };
+
+ScreenFeed& theFeed() {
+    static ScreenFeed feed;
+    return feed;
+}
 
 }  // namespace
 
@@ -72,9 +81,8 @@ void convertRows(const Screen& screen, const std::uint32_t* lookup, std::uint32_
     }
 }
 
-platform::WindowFeed& screenFeed() {
-    static ScreenFeed feed;
-    return feed;
-}
+platform::WindowFeed& screenFeed() { return theFeed(); }
+
+std::uint64_t pointerPresses() { return theFeed().presses(); }
 
 }  // namespace fogloom

@@ -13,4 +13,7 @@ void convertRows(const Screen& screen, const std::uint32_t* lookup, std::uint32_
 // The feed the real window is served from: it reads the screen under the screen lock.
 platform::WindowFeed& screenFeed();
 
+// How many times a mouse button was pressed in the window since the program started.
+std::uint64_t pointerPresses();
+
 }  // namespace fogloom

@@ -137,8 +137,7 @@ void runWorker(Batch& batch) {
 
 std::uint32_t stateFromSeed(long long seed) {
     platform::Rand15 random;
-    // Seeds above 2^31 - 1 wrap to the same 32 bits.
-    seedRandom(random, static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(seed))));
+    seedRandomWhole(random, seed);
     return random.state();
 }
 

@@ -1,0 +1,149 @@
+#include "app/options.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "fogloom_version.h"
+
+namespace fogloom {
+namespace {
+
+constexpr char Usage[] =
+    "usage: fogloom [--scale N] [--fullscreen] [--seed N] [--save DIR] [--demo] [--hold SECONDS]\n"
+    "               [--quiet] [--help] [--version]\n";
+
+constexpr char Help[] =
+    "Fogloom paints layers of soft grey shapes for the pleasure of watching them grow.\n"
+    "Each turn asks for a shape kind and a number of layers; any key after a picture\n"
+    "starts the next turn, and item 7 of the first menu quits.\n"
+    "\n"
+    "  --scale N         show every pixel as an N x N block, N from 1 to 8 (default 1)\n"
+    "  --fullscreen      fill the screen with the largest whole scale that fits\n"
+    "  --seed N          start the random values from N instead of the clock, so the\n"
+    "                    first picture equals fogloom-render --seed N of the same kind\n"
+    "                    and layer count (N from -2147483648 to 4294967295)\n"
+    "  --save DIR        save every finished picture in DIR as a PNG and an animated GIF\n"
+    "                    of its growth; fogloom-render --state can make it again\n"
+    "  --demo            no menus: random pictures one after another until a key or a\n"
+    "                    click (with --fullscreen, a screensaver)\n"
+    "  --hold SECONDS    how long --demo shows each finished picture (default 5)\n"
+    "  --quiet           no tone: a silent pause of the same 250 ms instead\n"
+    "  -h, --help        print this help and exit\n"
+    "  --version         print the version and exit\n";
+
+// A whole number in [low, high] written in full, or an empty optional.
+std::optional<long long> wholeNumber(const std::string& text, long long low, long long high) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+std::optional<double> seconds(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < 0 || value > 86400) return std::nullopt;
+    return value;
+}
+
+std::string reasonFor(int error) {
+    switch (error) {
+        case ENOENT: return "no such folder";
+        case ENOTDIR: return "not a folder";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case EROFS: return "read-only file system";
+        default: return std::strerror(error);
+    }
+}
+
+// Why pictures can't be saved in `folder`, or "" when they can.
+std::string unusableFolder(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return reasonFor(errno);
+    if (!S_ISDIR(info.st_mode)) return reasonFor(ENOTDIR);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return reasonFor(errno);
+    return "";
+}
+
+CommandLine usageError(const std::string& reason) {
+    CommandLine result;
+    result.status = 2;
+    result.err = "fogloom: " + reason + "\n" + Usage;
+    return result;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    Options options;
+    std::string scale, seed, saveFolder, hold;
+    bool help = false, version = false;
+    CLI::App app{"", "fogloom"};
+    app.set_help_flag();
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    auto* scaleOption = app.add_option("--scale", scale);
+    app.add_flag("--fullscreen", options.fullscreen);
+    auto* seedOption = app.add_option("--seed", seed);
+    auto* saveOption = app.add_option("--save", saveFolder);
+    app.add_flag("--demo", options.demo);
+    auto* holdOption = app.add_option("--hold", hold);
+    app.add_flag("--quiet", options.quiet);
+
+    // CLI11 wants the arguments last to first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch& error) {
+        // "--scale: 1 required TEXT missing": name the option and what it lacks.
+        const std::string what = error.what();
+        return usageError(what.substr(0, what.find(':')) + " needs a value");
+    } catch (const CLI::ParseError& error) {
+        return usageError(error.what());
+    }
+    CommandLine result;
+    if (help) {
+        result.out = std::string(Usage) + "\n" + Help;
+        return result;
+    }
+    if (version) {
+        result.out = std::string("fogloom ") + Version + "\n";
+        return result;
+    }
+    if (scaleOption->count() > 0) {
+        const auto value = wholeNumber(scale, 1, 8);
+        if (!value) return usageError("--scale takes a whole number from 1 to 8, not '" + scale + "'");
+        options.scale = static_cast<int>(*value);
+    }
+    if (seedOption->count() > 0) {
+        options.seed = wholeNumber(seed, -2147483648LL, 4294967295LL);
+        if (!options.seed)
+            return usageError("--seed takes a whole number from -2147483648 to 4294967295, not '" + seed + "'");
+    }
+    if (holdOption->count() > 0) {
+        const auto value = seconds(hold);
+        if (!value) return usageError("--hold takes a number of seconds from 0 to 86400, not '" + hold + "'");
+        options.holdSeconds = *value;
+    }
+    if (saveOption->count() > 0) {
+        if (saveFolder.empty()) return usageError("--save needs a folder");
+        const std::string why = unusableFolder(saveFolder);
+        if (!why.empty()) return usageError("cannot save pictures in " + saveFolder + ": " + why);
+        options.saveFolder = saveFolder;
+    }
+    result.options = options;
+    return result;
+}
+
+}  // namespace fogloom

@@ -1,0 +1,32 @@
+// The command line of the window program. With no options it runs exactly as it always has.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fogloom {
+
+struct Options {
+    int scale = 1;                         // every screen pixel an N x N block
+    bool fullscreen = false;               // the largest whole scale that fits, centred on black
+    std::optional<long long> seed;         // the generator from this seed instead of the clock
+    std::optional<std::string> saveFolder; // every finished picture saved there as PNG and GIF
+    bool demo = false;                     // no menus: random pictures until a key or click
+    double holdSeconds = 5;                // how long the demo shows a finished picture
+    bool quiet = false;                    // the tone becomes a silent pause of the same length
+};
+
+// What the command line asks for: options to run with, or an answer already given.
+struct CommandLine {
+    std::optional<Options> options;  // set when the program should run
+    int status = 0;                  // the exit status when it should not
+    std::string out;                 // for standard output (--help, --version)
+    std::string err;                 // for standard error (a reason and the usage)
+};
+
+// Reads the arguments after the program's name. Never prints and never exits.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace fogloom

@@ -1,0 +1,72 @@
+// Saving finished pictures: a PNG of the 272 x 480 screen and an animated GIF of the
+// picture's growth, with the text chunks that let fogloom-render make it again. The files
+// are encoded and written on a thread of the saver's own, so neither the pace of a picture
+// nor the wait for a key changes; the frames travel there through a queue.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernels/pixels.h"
+
+namespace fogloom {
+
+// What a saved picture was made from.
+struct SavedPicture {
+    std::string kind;         // "circles", "rotated-squares", ...
+    int layers = 0;
+    std::uint32_t state = 0;  // the generator's state at the picture's start
+};
+
+class PictureSaver {
+public:
+    // Saves into `folder`; `warn` gets one line for each picture that could not be saved
+    // (called on the saver's thread).
+    PictureSaver(std::string folder, std::function<void(const std::string&)> warn);
+    // Writes what is still queued, then ends the thread.
+    ~PictureSaver();
+    PictureSaver(const PictureSaver&) = delete;
+    PictureSaver& operator=(const PictureSaver&) = delete;
+
+    // A picture begins; its frames follow.
+    void begin(const SavedPicture& picture);
+    // The 272 x 480 screen after one more layer (copied at once).
+    void addFrame(const PixelView& screen);
+    // The picture is finished: its last frame is the PNG.
+    void finish();
+    // The picture was stopped before its end: nothing of it is saved.
+    void abandon();
+    // Waits until everything handed over so far is written (or has failed).
+    void drain();
+
+    // The names a picture's two files get in `folder`: date and time, kind and layer count,
+    // with "-2", "-3", ... when a picture of that second already has them.
+    static std::string baseName(const std::string& folder, const SavedPicture& picture, std::int64_t unixSeconds);
+
+private:
+    struct Message {
+        enum class Kind { Begin, Frame, Finish, Abandon } kind;
+        SavedPicture picture;
+        std::vector<std::uint32_t> pixels;
+    };
+    struct Work;
+    void post(Message message);
+    void run();
+
+    std::string folder_;
+    std::function<void(const std::string&)> warn_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Message> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace fogloom

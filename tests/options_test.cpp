@@ -1,0 +1,218 @@
+// The window program's command line, and what the options change in its turns.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/main_loop.h"
+#include "app/options.h"
+#include "fogloom_version.h"
+#include "surface/presentation.h"
+#include "test_support.h"
+
+namespace fogloom {
+namespace {
+
+CommandLine parse(std::vector<std::string> arguments) { return parseCommandLine(arguments); }
+
+TEST(OptionsTest, NoOptionsGiveTheClassicProgram) {
+    const CommandLine line = parse({});
+    ASSERT_TRUE(line.options);
+    EXPECT_EQ(line.options->scale, 1);
+    EXPECT_FALSE(line.options->fullscreen);
+    EXPECT_FALSE(line.options->seed);
+    EXPECT_FALSE(line.options->saveFolder);
+    EXPECT_FALSE(line.options->demo);
+    EXPECT_FALSE(line.options->quiet);
+    EXPECT_EQ(line.options->holdSeconds, 5);
+    EXPECT_EQ(line.out + line.err, "");
+}
+
+TEST(OptionsTest, EveryOptionIsRead) {
+    const CommandLine line = parse({"--scale", "3", "--fullscreen", "--seed", "4294967295", "--save", ".", "--demo",
+                                    "--hold", "1.5", "--quiet"});
+    ASSERT_TRUE(line.options) << line.err;
+    EXPECT_EQ(line.options->scale, 3);
+    EXPECT_TRUE(line.options->fullscreen);
+    EXPECT_EQ(line.options->seed, 4294967295LL);
+    EXPECT_EQ(line.options->saveFolder, ".");
+    EXPECT_TRUE(line.options->demo);
+    EXPECT_EQ(line.options->holdSeconds, 1.5);
+    EXPECT_TRUE(line.options->quiet);
+}
+
+TEST(OptionsTest, HelpAndVersionAnswerOnStandardOutput) {
+    for (const char* help : {"--help", "-h"}) {
+        const CommandLine line = parse({"--scale", "2", help});
+        EXPECT_FALSE(line.options);
+        EXPECT_EQ(line.status, 0);
+        EXPECT_EQ(line.out.rfind("usage: fogloom ", 0), 0u) << line.out;
+        for (const char* option : {"--scale", "--fullscreen", "--seed", "--save", "--demo", "--hold", "--quiet"})
+            EXPECT_NE(line.out.find(option), std::string::npos) << option;
+        EXPECT_EQ(line.err, "");
+    }
+    const CommandLine version = parse({"--version"});
+    EXPECT_FALSE(version.options);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("fogloom ") + Version + "\n");
+}
+
+TEST(OptionsTest, BadOptionsGiveOneReasonAndTheUsage) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* reason;
+    } cases[] = {
+        {{"--scale", "0"}, "--scale takes a whole number from 1 to 8, not '0'"},
+        {{"--scale", "9"}, "--scale takes a whole number from 1 to 8, not '9'"},
+        {{"--scale", "2x"}, "--scale takes a whole number from 1 to 8, not '2x'"},
+        {{"--scale"}, "--scale needs a value"},
+        {{"--seed", "4294967296"}, "--seed takes a whole number from -2147483648 to 4294967295, not '4294967296'"},
+        {{"--seed", "-2147483649"}, "--seed takes a whole number from -2147483648 to 4294967295, not '-2147483649'"},
+        {{"--hold", "-1"}, "--hold takes a number of seconds from 0 to 86400, not '-1'"},
+        {{"--hold", "nan"}, "--hold takes a number of seconds from 0 to 86400, not 'nan'"},
+        {{"--save", "/nonexistent-folder-of-fogloom"}, "cannot save pictures in /nonexistent-folder-of-fogloom: no such folder"},
+        {{"--save", "/dev/null"}, "cannot save pictures in /dev/null: not a folder"},
+        {{"--save", ""}, "--save needs a folder"},
+        {{"--colour"}, "The following argument was not expected: --colour"},
+        {{"picture"}, "The following argument was not expected: picture"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.arguments);
+        EXPECT_FALSE(line.options) << c.reason;
+        EXPECT_EQ(line.status, 2) << c.reason;
+        EXPECT_EQ(line.out, "");
+        const std::string firstLine = line.err.substr(0, line.err.find('\n'));
+        EXPECT_EQ(firstLine, std::string("fogloom: ") + c.reason);
+        EXPECT_NE(line.err.find("usage: fogloom "), std::string::npos);
+    }
+}
+
+TEST(OptionsTest, SaveFolderMustBeWritable) {
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root: every folder is writable";
+    const CommandLine line = parse({"--save", "/"});
+    EXPECT_EQ(line.status, 2);
+    EXPECT_EQ(line.err.substr(0, line.err.find('\n')), "fogloom: cannot save pictures in /: permission denied");
+}
+
+class OptionsTurnTest : public testing::HeadlessTest {
+protected:
+    void TearDown() override {
+        state_.images = WorkImages();
+        HeadlessTest::TearDown();
+    }
+    ProgramState state_;
+};
+
+TEST_F(OptionsTurnTest, SeedStartsTheGeneratorAsTheRenderToolDoes) {
+    const struct {
+        long long seed;
+        double value;
+    } cases[] = {{7, 7}, {0, 0}, {-5, -5}, {2147483648LL, -2147483648.0}, {4294967295LL, -1}};
+    for (const auto& c : cases) {
+        state_.options.seed = c.seed;
+        startProgram(state_);
+        platform::Rand15 expected;
+        seedRandom(expected, c.value);
+        EXPECT_EQ(state_.random.state(), expected.state()) << c.seed;
+    }
+}
+
+TEST_F(OptionsTurnTest, QuietMakesTheToneASilentPauseOfTheSameLength) {
+    for (const bool quiet : {false, true}) {
+        platform::HeadlessPlatform fresh;
+        fresh.setOptions({.realPauses = false});
+        platform::install(fresh);
+        ScreenSink(quiet).beep();
+        EXPECT_EQ(fresh.tones(), quiet ? 0 : 1);
+        EXPECT_EQ(fresh.pausedMs(), quiet ? 250 : 0);
+    }
+    platform::install(platform_);
+}
+
+TEST_F(OptionsTurnTest, DemoShowsTheMenusPictureForItsChoicesAndEndsOnAKeyWhileHolding) {
+    state_.options.demo = true;
+    state_.options.holdSeconds = 3600;  // the headless pauses only count, so this spins
+    state_.options.seed = 7;
+    startProgram(state_);
+    // The demo's first choices, from a copy of its own generator.
+    platform::Rand15 choices = state_.demoRandom;
+    const auto recipes = shapeRecipes();
+    const ShapeRecipe& recipe = recipes[static_cast<std::size_t>(randomUnit(choices) * 6)];
+    const int layers = 10 + static_cast<int>(randomUnit(choices) * 41);
+    ASSERT_GE(layers, 10);
+    ASSERT_LE(layers, 50);
+
+    std::vector<std::uint32_t> shown;
+    std::thread user([&] {
+        while (platform_.tones() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        {
+            std::lock_guard guard(screenState().lock);
+            const PixelView screen = screenState().screen->view();
+            for (int y = 0; y < PictureHeight; ++y)
+                for (int x = 0; x < PictureWidth; ++x) shown.push_back(screen.get(x, y) & 0xFFFFFF);
+        }
+        keyQueue().add('x');
+    });
+    runDemo(state_);
+    user.join();
+    EXPECT_EQ(platform_.tones(), 1);
+    EXPECT_EQ(platform_.windowsOpened(), 1);
+    EXPECT_EQ(state_.kind, recipe.kind);
+    EXPECT_EQ(state_.layerCount, layers);
+
+    // The same kind and layer count picked on the menus, with --seed 7.
+    const WorkImages images = WorkImages::allocate();
+    platform::Rand15 random;
+    seedRandom(random, 7);
+    PictureRecorder recorder;
+    renderPicture(recipe, images, layers, random, recorder);
+    const PixelView expected = recorder.picture();
+    ASSERT_EQ(shown.size(), std::size_t{PictureWidth} * PictureHeight);
+    int differing = 0;
+    for (int y = 0; y < PictureHeight; ++y)
+        for (int x = 0; x < PictureWidth; ++x)
+            differing += shown[static_cast<std::size_t>(y) * PictureWidth + x] != (expected.get(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(OptionsTurnTest, DemoGoesOnWithNoKeyAndAKeyOrAClickEndsIt) {
+    for (const bool click : {false, true}) {
+        platform::HeadlessPlatform fresh;
+        fresh.setOptions({.realPauses = false});
+        platform::install(fresh);
+        ProgramState state;
+        state.options.demo = true;
+        state.options.holdSeconds = 0.5;
+        startProgram(state);
+        std::thread user([&] {
+            // Two pictures came with no key pressed; act while the second is held.
+            while (fresh.tones() < 2) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (click) {
+                screenFeed().pointerPressed();
+            } else {
+                keyQueue().add(CloseKey);
+            }
+        });
+        runDemo(state);
+        user.join();
+        EXPECT_EQ(fresh.tones(), 2);
+        EXPECT_EQ(keyQueue().size(), 0);
+        state.images = WorkImages();
+        closeScreen();
+    }
+    platform::install(platform_);
+}
+
+TEST_F(OptionsTurnTest, AKeyEndsTheDemosPictureUnderWayWithNoTone) {
+    state_.options.demo = true;
+    startProgram(state_);
+    keyQueue().add(' ');
+    runDemo(state_);
+    EXPECT_EQ(platform_.tones(), 0);
+    EXPECT_EQ(platform_.pauses(), 1) << "one layer painted and paced";
+}
+
+}  // namespace
+}  // namespace fogloom
