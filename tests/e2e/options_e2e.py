@@ -15,14 +15,9 @@ import e2e  # noqa: E402
 from e2e import Failure, check, wait_for  # noqa: E402
 
 
-class OptionSession(e2e.Session):
+def OptionSession(app, close_tool, options):
     """The program started with options, in an Xvfb server of its own."""
-
-    def __init__(self, app, close_tool, options):
-        self.close_tool = close_tool
-        self.xvfb, number = e2e.start_xvfb()
-        self.env = dict(os.environ, DISPLAY=f":{number}")
-        self.app = subprocess.Popen([app, *options], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return e2e.Session(app, close_tool, args=tuple(options))
 
 
 def sample(shot):
