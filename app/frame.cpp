@@ -8,15 +8,15 @@
 namespace fogloom {
 namespace {
 
-constexpr char DoubleDownRight = '\xC9';  // ╔
+constexpr char DoubleDownRight = '\xC9';   // ╔
 constexpr char DoubleHorizontal = '\xCD';  // ═
-constexpr char DoubleDownLeft = '\xBB';  // ╗
-constexpr char DoubleVertical = '\xBA';  // ║
-constexpr char DoubleUpLeft = '\xBC';  // ╝
-constexpr char DoubleUpRight = '\xC8';  // ╚
+constexpr char DoubleDownLeft = '\xBB';    // ╗
+constexpr char DoubleVertical = '\xBA';    // ║
+constexpr char DoubleUpLeft = '\xBC';      // ╝
+constexpr char DoubleUpRight = '\xC8';     // ╚
 
-constexpr int SideLength = FrameBottomRow - 2;        // 56 cells between the corners, down a side
-constexpr int TopLength = FrameRightColumn - 2;       // 32 cells between the corners, along a row
+constexpr int SideLength = FrameBottomRow - 2;   // 56 cells between the corners, down a side
+constexpr int TopLength = FrameRightColumn - 2;  // 32 cells between the corners, along a row
 
 }  // namespace
 

@@ -14,8 +14,7 @@
 
 int main(int argc, char** argv) {
     fogloom::platform::guardStandardStreams();
-    const fogloom::CommandLine commandLine =
-        fogloom::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const fogloom::CommandLine commandLine = fogloom::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     std::fputs(commandLine.out.c_str(), stdout);
     std::fputs(commandLine.err.c_str(), stderr);
     if (!commandLine.options) return std::fflush(stdout) == 0 ? commandLine.status : 1;

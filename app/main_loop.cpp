@@ -100,7 +100,8 @@ void runDemo(ProgramState& state) {
     while (true) {
         // The demo's own generator makes the choices the menus would have asked for, so the
         // pictures' random values stay exactly those of the same choices made on the menus.
-        const auto kindIndex = static_cast<std::size_t>(randomUnit(state.demoRandom) * static_cast<double>(recipes.size()));
+        const auto kindIndex =
+            static_cast<std::size_t>(randomUnit(state.demoRandom) * static_cast<double>(recipes.size()));
         state.kind = recipes[kindIndex].kind;
         state.layerCount = 10 + static_cast<int>(randomUnit(state.demoRandom) * 41);
         renewWorkImages(state.images);

@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "fogloom_version.h"
 

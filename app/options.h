@@ -9,13 +9,13 @@
 namespace fogloom {
 
 struct Options {
-    int scale = 1;                         // every screen pixel an N x N block
-    bool fullscreen = false;               // the largest whole scale that fits, centred on black
-    std::optional<long long> seed;         // the generator from this seed instead of the clock
-    std::optional<std::string> saveFolder; // every finished picture saved there as PNG and GIF
-    bool demo = false;                     // no menus: random pictures until a key or click
-    double holdSeconds = 5;                // how long the demo shows a finished picture
-    bool quiet = false;                    // the tone becomes a silent pause of the same length
+    int scale = 1;                          // every screen pixel an N x N block
+    bool fullscreen = false;                // the largest whole scale that fits, centred on black
+    std::optional<long long> seed;          // the generator from this seed instead of the clock
+    std::optional<std::string> saveFolder;  // every finished picture saved there as PNG and GIF
+    bool demo = false;                      // no menus: random pictures until a key or click
+    double holdSeconds = 5;                 // how long the demo shows a finished picture
+    bool quiet = false;                     // the tone becomes a silent pause of the same length
 };
 
 // What the command line asks for: options to run with, or an answer already given.

@@ -74,7 +74,8 @@ std::string PictureSaver::baseName(const std::string& folder, const SavedPicture
     localtime_r(&seconds, &local);
     std::array<char, 32> stamp{};
     std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d-%H%M%S", &local);
-    const std::string stem = folder + "/fogloom-" + stamp.data() + "-" + picture.kind + "-" + std::to_string(picture.layers);
+    const std::string stem =
+        folder + "/fogloom-" + stamp.data() + "-" + picture.kind + "-" + std::to_string(picture.layers);
     const auto taken = [](const std::string& base) {
         struct stat info {};
         return ::lstat((base + ".png").c_str(), &info) == 0 || ::lstat((base + ".gif").c_str(), &info) == 0;
@@ -115,7 +116,8 @@ void PictureSaver::run() {
             case Message::Kind::Frame: {
                 if (!work) break;
                 work->last = std::move(message.pixels);
-                const PixelView frame{reinterpret_cast<std::uint8_t*>(work->last.data()), PictureWidth, PictureHeight, 4};
+                const PixelView frame{reinterpret_cast<std::uint8_t*>(work->last.data()), PictureWidth, PictureHeight,
+                                      4};
                 if (work->error.empty() && !work->gif->addFrame(frame)) work->error = work->gif->error();
                 break;
             }

@@ -19,7 +19,7 @@ namespace fogloom {
 
 // What a saved picture was made from.
 struct SavedPicture {
-    std::string kind;         // "circles", "rotated-squares", ...
+    std::string kind;  // "circles", "rotated-squares", ...
     int layers = 0;
     std::uint32_t state = 0;  // the generator's state at the picture's start
 };

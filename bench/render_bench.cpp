@@ -159,7 +159,11 @@ void BM_PictureWithPngVersusDrawing(benchmark::State& state) {
     state.counters["encode_only_ms"] = median(encoding) * 1e3;
     state.counters["png_over_drawing"] = median(withPng) / median(drawing);
 }
-BENCHMARK(BM_PictureWithPngVersusDrawing)->DenseRange(1, 6)->Iterations(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureWithPngVersusDrawing)
+    ->DenseRange(1, 6)
+    ->Iterations(15)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace fogloom::bench

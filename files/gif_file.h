@@ -14,7 +14,7 @@
 
 namespace fogloom::files {
 
-inline constexpr int GifFrameDelay = 2;    // hundredths of a second
+inline constexpr int GifFrameDelay = 2;   // hundredths of a second
 inline constexpr int GifLastDelay = 300;  // hundredths of a second
 
 class GifWriter {

@@ -14,10 +14,10 @@
 namespace fogloom::files {
 
 struct PictureInfo {
-    std::string kind;          // "circles", "rotated-squares", ...
+    std::string kind;  // "circles", "rotated-squares", ...
     int layers = 0;
-    std::uint32_t state = 0;   // the generator's whole state before the picture's first value
-    std::string version;       // the program's version, "1.0.0"
+    std::uint32_t state = 0;  // the generator's whole state before the picture's first value
+    std::string version;      // the program's version, "1.0.0"
     bool operator==(const PictureInfo&) const = default;
 };
 

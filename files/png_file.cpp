@@ -145,7 +145,8 @@ bool encodePng(const PixelView& pixels, int scale, std::span<const TextChunk> te
         error = "out of memory";
         return false;
     }
-    const bool done = encodeRows(png, info, pixels, scale, entries.data(), static_cast<int>(entries.size()), row.data());
+    const bool done =
+        encodeRows(png, info, pixels, scale, entries.data(), static_cast<int>(entries.size()), row.data());
     png_destroy_write_struct(&png, &info);
     if (!done) error = context.sinkFailed ? out.error() : std::string("cannot encode the PNG: ") + context.message;
     return done;

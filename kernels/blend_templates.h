@@ -161,8 +161,8 @@ bool foldSourceRowKernel(const std::uint32_t* source, int count, std::uint32_t* 
 // A block all of whose blends happen: no source pixel of it is the mask colour or beyond an
 // edge.
 template <class Ops, int Lines, int Blocks, int Passes>
-[[gnu::always_inline]] inline void blurCleanBlock(std::uint32_t* const out[], const std::uint32_t* const rows[],
-                                                  int x, int passes) {
+[[gnu::always_inline]] inline void blurCleanBlock(std::uint32_t* const out[], const std::uint32_t* const rows[], int x,
+                                                  int passes) {
     using V = typename Ops::V;
     constexpr int W = Ops::Width;
     const V colour = Ops::splat(ColourBits);
@@ -268,8 +268,7 @@ template <class Ops, int Lines, int Blocks, int Passes>
 }
 
 template <class Ops, int Lines, int Blocks>
-void blurLinesOf(std::uint32_t* const targets[], const std::uint32_t* const rows[], int cleanEnd, int end,
-                 int passes) {
+void blurLinesOf(std::uint32_t* const targets[], const std::uint32_t* const rows[], int cleanEnd, int end, int passes) {
     if (passes == 2)
         blurCleanStretch<Ops, Lines, Blocks, 2>(targets, rows, cleanEnd, passes);
     else

@@ -78,20 +78,20 @@ RowSpan blitPixels(const PixelView& target, int x, int y, const PixelView& sourc
         std::uint8_t* out = target.row(static_cast<int>(ty)) + left * bpp;
         const std::uint8_t* in = source.row(static_cast<int>(ty - y)) + (left - x) * bpp;
         switch (mode) {
-            case BlitMode::Opaque:
-                std::memmove(out, in, static_cast<std::size_t>(count) * bpp);
-                break;
+            case BlitMode::Opaque: std::memmove(out, in, static_cast<std::size_t>(count) * bpp); break;
             case BlitMode::Transparent:
                 if (bpp == 4)
-                    transparentRow32(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in), count);
+                    transparentRow32(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in),
+                                     count);
                 else if (bpp == 2)
-                    transparentRowSmall(reinterpret_cast<std::uint16_t*>(out), reinterpret_cast<const std::uint16_t*>(in), count);
+                    transparentRowSmall(reinterpret_cast<std::uint16_t*>(out),
+                                        reinterpret_cast<const std::uint16_t*>(in), count);
                 else
                     transparentRowSmall(out, in, count);
                 break;
             case BlitMode::Alpha:
-                kernels.alphaRow(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in), count,
-                                 alpha);
+                kernels.alphaRow(reinterpret_cast<std::uint32_t*>(out), reinterpret_cast<const std::uint32_t*>(in),
+                                 count, alpha);
                 break;
         }
     }

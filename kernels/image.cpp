@@ -47,9 +47,7 @@ std::atomic<int> peakImages{0};
 std::uint8_t* blockOf(const Image* image) {
     return reinterpret_cast<std::uint8_t*>(const_cast<Image*>(image)) - HeaderOffset;
 }
-std::uint8_t* headerOf(const Image* image) {
-    return reinterpret_cast<std::uint8_t*>(const_cast<Image*>(image));
-}
+std::uint8_t* headerOf(const Image* image) { return reinterpret_cast<std::uint8_t*>(const_cast<Image*>(image)); }
 std::uint16_t word(const Image* image, int index) {
     std::uint16_t w;
     std::memcpy(&w, headerOf(image) + 2 * index, 2);

@@ -9,8 +9,16 @@ std::uint32_t PixelView::get(int x, int y) const {
     const std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * bytesPerPixel;
     switch (bytesPerPixel) {
         case 1: return *p;
-        case 2: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
-        default: { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
+        case 2: {
+            std::uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        default: {
+            std::uint32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
     }
 }
 
@@ -18,7 +26,11 @@ void PixelView::set(int x, int y, std::uint32_t colour) const {
     std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * bytesPerPixel;
     switch (bytesPerPixel) {
         case 1: *p = static_cast<std::uint8_t>(colour); break;
-        case 2: { const auto v = static_cast<std::uint16_t>(colour); std::memcpy(p, &v, 2); break; }
+        case 2: {
+            const auto v = static_cast<std::uint16_t>(colour);
+            std::memcpy(p, &v, 2);
+            break;
+        }
         default: std::memcpy(p, &colour, 4); break;
     }
 }

@@ -163,8 +163,8 @@ struct CircleWalk {
     // wrapping arithmetic gives the exact value).
     Int128 error(long long n, long long j) const {
         const auto un = static_cast<UInt128>(n), uj = static_cast<UInt128>(j);
-        const UInt128 value = static_cast<UInt128>(e0) * (2 * uj + 1) -
-                              static_cast<UInt128>(q) * (un * (un + 1) + uj * (uj + 1));
+        const UInt128 value =
+            static_cast<UInt128>(e0) * (2 * uj + 1) - static_cast<UInt128>(q) * (un * (un + 1) + uj * (uj + 1));
         return static_cast<Int128>(value);
     }
 };
@@ -173,10 +173,10 @@ struct CircleWalk {
 Int128 truncProduct(float r, Int128 q) {
     int exponent = 0;
     const double fraction = std::frexp(static_cast<double>(r), &exponent);  // r = fraction * 2^exponent
-    const auto mantissa = static_cast<Int128>(std::ldexp(fraction, 24));   // whole, below 2^24
+    const auto mantissa = static_cast<Int128>(std::ldexp(fraction, 24));    // whole, below 2^24
     const int shift = exponent - 24;
     const Int128 product = mantissa * q;
-    if (shift <= -127) return 0;  // r below 2^-103: q is 0 anyway
+    if (shift <= -127) return 0;                                 // r below 2^-103: q is 0 anyway
     return shift >= 0 ? product << shift : product >> (-shift);  // both non-negative: >> is trunc
 }
 
@@ -187,8 +187,7 @@ RowSpan fillCirclePixels(const PixelView& target, int cx, int cy, float radius, 
     RowSpan rows;
     const long long width = target.width, height = target.height;
     const long long rowReach = std::max<long long>(std::abs(static_cast<long long>(cy)), std::abs(cy - (height - 1)));
-    const long long columnReach =
-        std::max<long long>(std::abs(static_cast<long long>(cx)), std::abs(cx - (width - 1)));
+    const long long columnReach = std::max<long long>(std::abs(static_cast<long long>(cx)), std::abs(cx - (width - 1)));
     const long long covering = 2 * (rowReach + columnReach) + 16;
     const double r = radius;
     if (r >= static_cast<double>(covering)) {
@@ -224,11 +223,13 @@ RowSpan fillCirclePixels(const PixelView& target, int cx, int cy, float radius, 
         // Start at the end of level m, the last one before the target's rows.
         const long long m = nearestRow - 1;
         if (!walk.positive(m, kWhole - 1)) return {};  // the walk ends before level m + 1
-        long long low = 0, high = kWhole - 1;            // fewest j with e(m, j) > 0
+        long long low = 0, high = kWhole - 1;          // fewest j with e(m, j) > 0
         while (low < high) {
             const long long mid = low + (high - low) / 2;
-            if (walk.positive(m, mid)) high = mid;
-            else low = mid + 1;
+            if (walk.positive(m, mid))
+                high = mid;
+            else
+                low = mid + 1;
         }
         n = m;
         k = kWhole - low;

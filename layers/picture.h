@@ -82,7 +82,9 @@ public:
     void paceBlends(int) override {}
     void beep() override {}
     // The picture as shown after the last layer (black before the first).
-    PixelView picture() { return PixelView{reinterpret_cast<std::uint8_t*>(pixels_.data()), PictureWidth, PictureHeight, 4}; }
+    PixelView picture() {
+        return PixelView{reinterpret_cast<std::uint8_t*>(pixels_.data()), PictureWidth, PictureHeight, 4};
+    }
     std::function<void(const PixelView& picture)> onShown;
 
 private:

@@ -17,7 +17,7 @@ struct VertexShape {
 
 struct PolygonShape {
     std::span<const VertexShape> vertices;  // in edge order
-    std::span<const PolygonEdge> edges;    // in drawing order
+    std::span<const PolygonEdge> edges;     // in drawing order
 };
 
 constexpr VertexShape TriangleVertices[] = {{180, false}, {60, false}, {300, false}};
@@ -27,12 +27,12 @@ constexpr PolygonEdge TriangleEdges[] = {{0, 1}, {1, 2}, {2, 0}};
 constexpr VertexShape RotatedSquareVertices[] = {{180, false}, {90, false}, {0, false}, {270, false}};
 constexpr PolygonEdge RotatedSquareEdges[] = {{0, 1}, {1, 2}, {3, 0}, {2, 3}};
 
-constexpr VertexShape StarVertices[] = {{36, false},  {72, true},   {108, false}, {144, true}, {180, false},
-                                       {216, true},  {252, false}, {288, true},  {324, false}, {0, true}};
+constexpr VertexShape StarVertices[] = {{36, false}, {72, true},   {108, false}, {144, true},  {180, false},
+                                        {216, true}, {252, false}, {288, true},  {324, false}, {0, true}};
 constexpr PolygonEdge StarEdges[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 0}};
 
 constexpr VertexShape HexagonVertices[] = {{60, false},  {120, false}, {180, false},
-                                          {240, false}, {300, false}, {0, false}};
+                                           {240, false}, {300, false}, {0, false}};
 constexpr PolygonEdge HexagonEdges[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}};
 
 // Empty spans for the kinds that are not polygons.

@@ -16,11 +16,10 @@ struct Move {
     int keypad;  // the keypad key's number
     int plain, withCtrl;
 };
-constexpr Move Moves[] = {
-    {KeyName::Up, 8, 72, 141},      {KeyName::Down, 2, 80, 145},     {KeyName::Left, 4, 75, 115},
-    {KeyName::Right, 6, 77, 116},   {KeyName::Home, 7, 71, 119},     {KeyName::End, 1, 79, 117},
-    {KeyName::PageUp, 9, 73, 132},  {KeyName::PageDown, 3, 81, 118}, {KeyName::Insert, 0, 82, 146},
-    {KeyName::Delete, 10, 83, 147}};
+constexpr Move Moves[] = {{KeyName::Up, 8, 72, 141},     {KeyName::Down, 2, 80, 145},     {KeyName::Left, 4, 75, 115},
+                          {KeyName::Right, 6, 77, 116},  {KeyName::Home, 7, 71, 119},     {KeyName::End, 1, 79, 117},
+                          {KeyName::PageUp, 9, 73, 132}, {KeyName::PageDown, 3, 81, 118}, {KeyName::Insert, 0, 82, 146},
+                          {KeyName::Delete, 10, 83, 147}};
 
 }  // namespace
 

@@ -11,14 +11,26 @@ namespace fogloom::platform {
 
 // A key, reduced to what its key value depends on.
 enum class KeyName {
-    Other,        // a key with no value of its own: left to the text it types
-    Letter,       // number: 0..25 for a..z
-    Digit,        // number: 0..9, the row above the letters
-    Keypad,       // number: 0..9 for the keypad's digits, 10 for its decimal point
+    Other,   // a key with no value of its own: left to the text it types
+    Letter,  // number: 0..25 for a..z
+    Digit,   // number: 0..9, the row above the letters
+    Keypad,  // number: 0..9 for the keypad's digits, 10 for its decimal point
     KeypadEnter,
-    Function,     // number: 1..12
-    Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
-    Return, Backspace, Tab, Escape,
+    Function,  // number: 1..12
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Insert,
+    Delete,
+    Return,
+    Backspace,
+    Tab,
+    Escape,
 };
 
 // The modifiers held at the press. `altGr` is the third-level shift (AltGr,

@@ -54,8 +54,8 @@ void scaleArea(const std::uint32_t* frame, int width, const ScreenArea& area, co
     }
 }
 
-std::vector<ScreenArea> takeChanges(const std::uint32_t* incoming, std::uint32_t* frame, int width, int first,
-                                    int last, int gap, std::size_t most) {
+std::vector<ScreenArea> takeChanges(const std::uint32_t* incoming, std::uint32_t* frame, int width, int first, int last,
+                                    int gap, std::size_t most) {
     std::vector<ScreenArea> done;
     std::vector<ScreenArea> open;  // the rectangles that the row above ended, still growing
     std::vector<ScreenArea> runs;
@@ -70,14 +70,16 @@ std::vector<ScreenArea> takeChanges(const std::uint32_t* incoming, std::uint32_t
             if (x == width || in[x] == out[x]) continue;
             const int start = x;
             while (x < width && in[x] != out[x]) ++x;
-            if (!runs.empty() && start - runs.back().right - 1 < gap) runs.back().right = x - 1;
-            else runs.push_back({start, y, x - 1, y});
+            if (!runs.empty() && start - runs.back().right - 1 < gap)
+                runs.back().right = x - 1;
+            else
+                runs.push_back({start, y, x - 1, y});
         }
         if (!runs.empty()) std::memcpy(out, in, static_cast<std::size_t>(width) * 4);
-        const bool same = runs.size() == open.size() &&
-                          std::equal(runs.begin(), runs.end(), open.begin(), [](const ScreenArea& a, const ScreenArea& b) {
-                              return a.left == b.left && a.right == b.right;
-                          });
+        const bool same = runs.size() == open.size() && std::equal(runs.begin(), runs.end(), open.begin(),
+                                                                   [](const ScreenArea& a, const ScreenArea& b) {
+                                                                       return a.left == b.left && a.right == b.right;
+                                                                   });
         if (same && !runs.empty()) {
             for (ScreenArea& area : open) area.bottom = y;
             continue;

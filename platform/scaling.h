@@ -50,7 +50,7 @@ void scaleArea(const std::uint32_t* frame, int width, const ScreenArea& area, co
 // (runs with fewer than `gap` unchanged pixels between them joined), rows with the same
 // runs one above the other joined into one rectangle. More than `most` rectangles become
 // the one that bounds them all.
-std::vector<ScreenArea> takeChanges(const std::uint32_t* incoming, std::uint32_t* frame, int width, int first,
-                                    int last, int gap, std::size_t most);
+std::vector<ScreenArea> takeChanges(const std::uint32_t* incoming, std::uint32_t* frame, int width, int first, int last,
+                                    int gap, std::size_t most);
 
 }  // namespace fogloom::platform

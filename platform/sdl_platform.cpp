@@ -86,8 +86,7 @@ PressedKey pressedKeyOf(const SDL_Keysym& key) {
 // The program's icon, drawn at the size the window manager is given.
 SDL_Surface* makeIcon() {
     const std::vector<std::uint32_t> drawn = drawIcon(IconDesignSize);
-    SDL_Surface* icon =
-        SDL_CreateRGBSurfaceWithFormat(0, IconDesignSize, IconDesignSize, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, IconDesignSize, IconDesignSize, 32, SDL_PIXELFORMAT_RGB888);
     if (icon == nullptr) return nullptr;
     auto* pixels = static_cast<std::uint32_t*>(icon->pixels);
     const int pitch = icon->pitch / 4;
@@ -348,8 +347,10 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width * scale_,
                    height * scale_};
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (options_.fullscreen && fullscreenByHand_ && SDL_GetDisplayBounds(0, &place) == 0) flags |= SDL_WINDOW_BORDERLESS;
-    else if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (options_.fullscreen && fullscreenByHand_ && SDL_GetDisplayBounds(0, &place) == 0)
+        flags |= SDL_WINDOW_BORDERLESS;
+    else if (options_.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w->window = SDL_CreateWindow("", place.x, place.y, place.w, place.h, flags);
     if (w->window == nullptr) {
         failure_ = std::string("cannot open a window: ") + SDL_GetError();
@@ -358,7 +359,8 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     const XWindow x = xWindowOf(w->window);
     w->xWindow = x.window;
     // Black until the screen is first shown in it, not whatever lay there before.
-    if (x.display != nullptr) XSetWindowBackground(x.display, x.window, BlackPixel(x.display, DefaultScreen(x.display)));
+    if (x.display != nullptr)
+        XSetWindowBackground(x.display, x.window, BlackPixel(x.display, DefaultScreen(x.display)));
     setCaption(w->window, title.empty() ? "fogloom" : title);
     if (SDL_Surface* icon = makeIcon()) {
         SDL_SetWindowIcon(w->window, icon);
@@ -416,24 +418,23 @@ void SdlPlatform::handleEvent(const void* raw) {
             if (const std::uint32_t value = keyValueOfPress(press)) feed_.keyTyped(value);
             break;
         }
-        case SDL_MOUSEBUTTONDOWN:
-            feed_.pointerPressed();
-            break;
+        case SDL_MOUSEBUTTONDOWN: feed_.pointerPressed(); break;
         case SDL_TEXTINPUT:
             for (const char32_t c : decodeUtf8(event.text.text))
                 if (const std::uint32_t value = keyValueOfText(c, lastModifiers_)) feed_.keyTyped(value);
             break;
         case SDL_SYSWMEVENT: {
             const XEvent& x = event.syswm.msg->msg.x11.event;
-            const auto ours = [&](const std::unique_ptr<Window>& w) { return w && x.xdestroywindow.window == w->xWindow; };
+            const auto ours = [&](const std::unique_ptr<Window>& w) {
+                return w && x.xdestroywindow.window == w->xWindow;
+            };
             if (x.type == DestroyNotify && (ours(window_) || std::any_of(retired_.begin(), retired_.end(), ours))) {
                 failure_ = "the window was destroyed by another program; ending";
                 failed_ = true;
             }
             break;
         }
-        default:
-            break;  // SDL_QUIT follows a close request, which the window event already queued
+        default: break;  // SDL_QUIT follows a close request, which the window event already queued
     }
 }
 
@@ -449,14 +450,16 @@ void SdlPlatform::refresh() {
         w.surface = surface;
         w.surfaceWidth = surface->w;
         w.surfaceHeight = surface->h;
-        const int scale = fittingScale(w.width, w.height, surface->w, surface->h,
-                                       options_.fullscreen ? surface->h : scale_);
+        const int scale =
+            fittingScale(w.width, w.height, surface->w, surface->h, options_.fullscreen ? surface->h : scale_);
         w.placement = centred(w.width, w.height, scale, surface->w, surface->h);
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
                             surface->format->Gmask == 0xFF00 && surface->format->Bmask == 0xFF;
-        if (direct) converted_.clear();
-        else converted_.assign(static_cast<std::size_t>(surface->w) * surface->h, 0);
+        if (direct)
+            converted_.clear();
+        else
+            converted_.assign(static_cast<std::size_t>(surface->w) * surface->h, 0);
         everything = true;
         presentAll_ = true;
     }

@@ -74,8 +74,8 @@ private:
     std::atomic<bool> failed_{false};
     std::string failure_;
     std::uint32_t wakeEvent_ = 0;
-    bool showEverything_ = true;  // convert and draw every row at the next refresh
-    bool presentAll_ = false;     // hand the whole surface to the window system again
+    bool showEverything_ = true;            // convert and draw every row at the next refresh
+    bool presentAll_ = false;               // hand the whole surface to the window system again
     std::vector<std::uint32_t> frame_;      // the screen as shown, XRGB8888, one pixel per pixel
     std::vector<std::uint32_t> incoming_;   // the rows the screen hands over, before comparing
     std::vector<std::uint32_t> converted_;  // the window's pixels, when its surface is no XRGB8888

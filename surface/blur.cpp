@@ -11,8 +11,8 @@ int blurBlits(Surface target, Image* source, int alpha, int passes) {
         for (int pass = 0; pass < passes; ++pass)
             for (int dx = -2; dx <= 0; ++dx)
                 for (int dy = -1; dy <= 1; ++dy)
-                    result |= blit(target, static_cast<float>(dx), static_cast<float>(dy), source, BlitMode::Alpha,
-                                   alpha);
+                    result |=
+                        blit(target, static_cast<float>(dx), static_cast<float>(dy), source, BlitMode::Alpha, alpha);
         return result;
     }
     SurfaceAccess access(target);

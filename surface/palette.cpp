@@ -11,8 +11,8 @@ namespace {
 // leaves them as they are. Touched only while the screen lock is held.
 struct PaletteDac {
     std::uint8_t index = 0;
-    int position = 0;                   // 0 red, 1 green, 2 blue
-    std::uint8_t components[3] = {};    // 6-bit values gathered for the entry at the index
+    int position = 0;                 // 0 red, 1 green, 2 blue
+    std::uint8_t components[3] = {};  // 6-bit values gathered for the entry at the index
 };
 
 PaletteDac& paletteDac() {
@@ -60,8 +60,7 @@ void portOut(std::uint16_t port, std::uint8_t value) {
             nextEntry(dac);
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

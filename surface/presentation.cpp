@@ -11,8 +11,7 @@ namespace {
 
 class ScreenFeed final : public platform::WindowFeed {
 public:
-    bool takeRows(std::uint32_t* frame, int width, int height, bool everything, int& firstRow,
-                  int& lastRow) override {
+    bool takeRows(std::uint32_t* frame, int width, int height, bool everything, int& firstRow, int& lastRow) override {
         std::lock_guard guard(screenState().lock);
         auto& screen = screenState().screen;
         if (!screen || screen->width != width || screen->height != height) return false;

@@ -108,27 +108,45 @@ const Palette& defaultPalette() {
     static const Palette palette = [] {
         Palette p{};
         auto widen = [](int v) { return static_cast<std::uint8_t>(v * 255 / 63); };
-        static constexpr std::uint8_t ega[16][3] = {
-            {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-            {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-            {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+        static constexpr std::uint8_t ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                                    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                                    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                                    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
         for (int i = 0; i < 16; ++i) p[i] = {widen(ega[i][0]), widen(ega[i][1]), widen(ega[i][2])};
         static constexpr std::uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
         for (int i = 0; i < 16; ++i) p[16 + i] = {widen(greys[i]), widen(greys[i]), widen(greys[i])};
         // Nine blocks of 24 hues: three intensities, each at high, medium and low saturation.
-        static constexpr std::uint8_t levels[9][5] = {
-            {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-            {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-            {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+        static constexpr std::uint8_t levels[9][5] = {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                                                      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                                      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
         for (int b = 0; b < 9; ++b) {
             for (int k = 0; k < 24; ++k) {
                 int r, g, bl;
-                if (k <= 4) { r = k; g = 0; bl = 4; }
-                else if (k <= 8) { r = 4; g = 0; bl = 8 - k; }
-                else if (k <= 12) { r = 4; g = k - 8; bl = 0; }
-                else if (k <= 16) { r = 16 - k; g = 4; bl = 0; }
-                else if (k <= 20) { r = 0; g = 4; bl = k - 16; }
-                else { r = 0; g = 24 - k; bl = 4; }
+                if (k <= 4) {
+                    r = k;
+                    g = 0;
+                    bl = 4;
+                } else if (k <= 8) {
+                    r = 4;
+                    g = 0;
+                    bl = 8 - k;
+                } else if (k <= 12) {
+                    r = 4;
+                    g = k - 8;
+                    bl = 0;
+                } else if (k <= 16) {
+                    r = 16 - k;
+                    g = 4;
+                    bl = 0;
+                } else if (k <= 20) {
+                    r = 0;
+                    g = 4;
+                    bl = k - 16;
+                } else {
+                    r = 0;
+                    g = 24 - k;
+                    bl = 4;
+                }
                 p[32 + 24 * b + k] = {widen(levels[b][r]), widen(levels[b][g]), widen(levels[b][bl])};
             }
         }

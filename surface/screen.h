@@ -21,13 +21,13 @@ using Palette = std::array<Rgb, 256>;
 
 // The text layer's state on the open screen; rows and columns count from 1.
 struct TextState {
-    int columns = 0;              // screen width / 8
-    int rows = 0;                 // screen height / 8
+    int columns = 0;  // screen width / 8
+    int rows = 0;     // screen height / 8
     int cursorRow = 1;
     int cursorColumn = 1;
     std::uint32_t foreground = 15;
     std::uint32_t background = 0;
-    bool scrollPending = false;   // the cursor went below the last row; scroll at the next print
+    bool scrollPending = false;  // the cursor went below the last row; scroll at the next print
 };
 
 struct Screen {

@@ -63,9 +63,8 @@ void lineDown(TextState& text) {
 
 void putCharacter(Screen& screen, std::uint8_t code) {
     TextState& text = screen.text;
-    const RowSpan rows = drawGlyph(screen.view(), (text.cursorColumn - 1) * CellSize,
-                                   (text.cursorRow - 1) * CellSize, cp437Font()[code], text.foreground,
-                                   text.background);
+    const RowSpan rows = drawGlyph(screen.view(), (text.cursorColumn - 1) * CellSize, (text.cursorRow - 1) * CellSize,
+                                   cp437Font()[code], text.foreground, text.background);
     screen.markRows(rows);
     if (++text.cursorColumn > text.columns) {
         text.cursorColumn = 1;
@@ -102,9 +101,7 @@ void printText(std::string_view text, bool newline) {
         TextState& state = screen->text;
         const auto code = static_cast<std::uint8_t>(i < text.size() ? text[i] : (i == text.size() ? '\r' : '\n'));
         switch (code) {
-            case 13:
-                state.cursorColumn = 1;
-                break;
+            case 13: state.cursorColumn = 1; break;
             case 10:
                 state.cursorColumn = 1;
                 lineDown(state);
@@ -115,18 +112,14 @@ void printText(std::string_view text, bool newline) {
                 platform::current().tone(BellHz, BellMs);
                 guard.lock();
                 break;
-            case 8:
-                state.cursorColumn = std::max(state.cursorColumn - 1, 1);
-                break;
+            case 8: state.cursorColumn = std::max(state.cursorColumn - 1, 1); break;
             case 9:
                 // At least one space; a wrap to column 1 also reaches a tab stop.
                 do {
                     putCharacter(*screen, ' ');
                 } while ((state.cursorColumn - 1) % 8 != 0);
                 break;
-            default:
-                putCharacter(*screen, code);
-                break;
+            default: putCharacter(*screen, code); break;
         }
     }
 }

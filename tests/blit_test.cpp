@@ -15,12 +15,12 @@ struct ChannelCase {
 
 TEST_F(BlitTest, AlphaMovesEachChannelAQuarterOfTheWayRoundedDown) {
     const ChannelCase cases[] = {
-        {0xFFFFFF, 0x000000, 0x3F3F3F},  // 255 over 0 gives 63
-        {0x000000, 0xFFFFFF, 0xBFBFBF},  // 0 over 255 gives 191
-        {0x7F7F7F, 0x000000, 0x1F1F1F},  // 127 over 0 gives 31
-        {0x000000, 0x7F7F7F, 0x5F5F5F},  // 0 over 127 gives 95
-        {0x123456, 0x123456, 0x123456},  // equal channels stay
-        {0xFF0001, 0x00FF00, 0x3FBF00},  // each channel on its own, both directions
+        {0xFFFFFF, 0x000000, 0x3F3F3F},      // 255 over 0 gives 63
+        {0x000000, 0xFFFFFF, 0xBFBFBF},      // 0 over 255 gives 191
+        {0x7F7F7F, 0x000000, 0x1F1F1F},      // 127 over 0 gives 31
+        {0x000000, 0x7F7F7F, 0x5F5F5F},      // 0 over 127 gives 95
+        {0x123456, 0x123456, 0x123456},      // equal channels stay
+        {0xFF0001, 0x00FF00, 0x3FBF00},      // each channel on its own, both directions
         {0x00000003, 0xAB000000, 0x000000},  // 3 over 0 gives 0; the top byte becomes 0
         {0x00000000, 0x00000003, 0x000002},  // 0 over 3: floor(-0.75) = -1
     };
@@ -89,8 +89,12 @@ TEST_F(BlitTest, ShiftedAlphaBlendWritesOnlyTheOverlap) {
 }
 
 TEST_F(BlitTest, BlitsHalfOrWhollyOutsideAreClipped) {
-    struct Case { float x, y; int drawn; };
-    const Case cases[] = {{-3, -3, 1}, {3, 3, 1}, {-4, 0, 0}, {0, 4, 0}, {1e9f, 0, 0}, {-1e9f, -1e9f, 0}, {-2.5f, 0, 1}};
+    struct Case {
+        float x, y;
+        int drawn;
+    };
+    const Case cases[] = {{-3, -3, 1},  {3, 3, 1},         {-4, 0, 0},   {0, 4, 0},
+                          {1e9f, 0, 0}, {-1e9f, -1e9f, 0}, {-2.5f, 0, 1}};
     for (const Case& c : cases) {
         Image* source = ownedImage(4, 4, 0x0000FF);
         Image* target = ownedImage(4, 4, 0);
@@ -128,10 +132,13 @@ TEST_F(BlitTest, BlitFailsWithoutAScreenOrAcrossDepths) {
 }
 
 TEST_F(BlitTest, FillBoxTakesCornersInAnyOrderAndClips) {
-    struct Case { float x1, y1, x2, y2; int left, top, right, bottom; };
+    struct Case {
+        float x1, y1, x2, y2;
+        int left, top, right, bottom;
+    };
     const Case cases[] = {
-        {5, 5, 10, 10, 5, 5, 10, 10},  {10, 10, 5, 5, 5, 5, 10, 10},   {10, 5, 5, 10, 5, 5, 10, 10},
-        {-5, -5, 3, 3, 0, 0, 3, 3},    {14, 14, 40, 40, 14, 14, 15, 15}, {2.5f, 2.4f, 2.6f, -0.5f, 3, -1, 3, 2},
+        {5, 5, 10, 10, 5, 5, 10, 10}, {10, 10, 5, 5, 5, 5, 10, 10},     {10, 5, 5, 10, 5, 5, 10, 10},
+        {-5, -5, 3, 3, 0, 0, 3, 3},   {14, 14, 40, 40, 14, 14, 15, 15}, {2.5f, 2.4f, 2.6f, -0.5f, 3, -1, 3, 2},
     };
     for (const Case& c : cases) {
         Image* image = ownedImage(16, 16, 0);
@@ -139,7 +146,8 @@ TEST_F(BlitTest, FillBoxTakesCornersInAnyOrderAndClips) {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
                 const bool inside = x >= c.left && x <= c.right && y >= std::max(c.top, 0) && y <= c.bottom;
-                ASSERT_EQ(pixel(image, x, y), inside ? 0xAB123456u : 0u) << c.x1 << "," << c.y1 << " at " << x << "," << y;
+                ASSERT_EQ(pixel(image, x, y), inside ? 0xAB123456u : 0u)
+                    << c.x1 << "," << c.y1 << " at " << x << "," << y;
             }
     }
 }
@@ -178,7 +186,8 @@ TEST_F(BlitTest, CopyOutTakesCornersInAnyOrderAndResizesTheDestination) {
         ASSERT_EQ(imageWidth(destination), 4);
         ASSERT_EQ(imageHeight(destination), 2);
         for (int j = 0; j < 2; ++j)
-            for (int i = 0; i < 4; ++i) EXPECT_EQ(pixel(destination, i, j), static_cast<std::uint32_t>(10 * (2 + j) + 1 + i));
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(pixel(destination, i, j), static_cast<std::uint32_t>(10 * (2 + j) + 1 + i));
     }
     // The whole source again gives the destination its full size back.
     ASSERT_EQ(copyOut(source, 5, 4, 0, 0, destination), 0);
@@ -214,9 +223,12 @@ TEST_F(BlitTest, CopyOutOfTheScreen) {
 }
 
 TEST_F(BlitTest, CreateImageLimitsAndFill) {
-    struct Case { int width, height; bool made; };
+    struct Case {
+        int width, height;
+        bool made;
+    };
     const Case cases[] = {{0, 10, false}, {8192, 10, false}, {10, 65536, false}, {10, 0, false},
-                          {-1, 5, false}, {8191, 1, true},    {1, 65535, true},  {544, 960, true}};
+                          {-1, 5, false}, {8191, 1, true},   {1, 65535, true},   {544, 960, true}};
     for (const Case& c : cases) {
         Image* image = createImage(c.width, c.height, NoColor);
         EXPECT_EQ(image != nullptr, c.made) << c.width << "x" << c.height;

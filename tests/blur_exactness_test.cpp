@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "layers/picture.h"
 #include "kernels/blend_kernels.h"
+#include "layers/picture.h"
 #include "surface/blit.h"
 #include "surface/blur.h"
 #include "test_support.h"
@@ -70,13 +70,13 @@ void referenceBlur(Picture& target, Picture& source, int alpha, int passes) {
 }
 
 // Reports the first differing pixel instead of thousands of lines.
-void expectSamePixels(const std::vector<std::uint32_t>& actual, const std::vector<std::uint32_t>& expected,
-                      int width, const std::string& what) {
+void expectSamePixels(const std::vector<std::uint32_t>& actual, const std::vector<std::uint32_t>& expected, int width,
+                      const std::string& what) {
     ASSERT_EQ(actual.size(), expected.size()) << what;
     for (std::size_t i = 0; i < actual.size(); ++i) {
         if (actual[i] != expected[i]) {
-            ADD_FAILURE() << what << ": pixel (" << i % width << ", " << i / width << ") is 0x" << std::hex
-                          << actual[i] << ", the plain rule gives 0x" << expected[i];
+            ADD_FAILURE() << what << ": pixel (" << i % width << ", " << i / width << ") is 0x" << std::hex << actual[i]
+                          << ", the plain rule gives 0x" << expected[i];
             return;
         }
     }
@@ -89,8 +89,8 @@ protected:
     void SetUp() override {
         kernels_ = blendKernels(GetParam());
         if (kernels_ == nullptr)
-            GTEST_SKIP() << "the " << kernelLevelName(GetParam()) << " kernels can't run here: "
-                         << kernelLevelMissing(GetParam());
+            GTEST_SKIP() << "the " << kernelLevelName(GetParam())
+                         << " kernels can't run here: " << kernelLevelMissing(GetParam());
         ASSERT_EQ(kernels_->level, GetParam());
     }
     const BlendKernels* kernels_ = nullptr;
@@ -163,7 +163,8 @@ TEST(BlurExactness, AlphaRowHoldsAlphaBeyondItsRangeAtTheEnds) {
     std::vector<std::uint32_t> target(37), source(37);
     for (auto& p : target) p = randomPixel(random, 0.0);
     for (auto& p : source) p = randomPixel(random, 0.1);
-    for (const auto& [alpha, heldAt] : {std::pair{-5, 0}, std::pair{-1000, 0}, std::pair{256, 255}, std::pair{9999, 255}}) {
+    for (const auto& [alpha, heldAt] :
+         {std::pair{-5, 0}, std::pair{-1000, 0}, std::pair{256, 255}, std::pair{9999, 255}}) {
         std::vector<std::uint32_t> actual = target, expected(37);
         for (int i = 0; i < 37; ++i) expected[i] = alphaPixelReference(target[i], source[i], heldAt);
         alphaRow(actual.data(), source.data(), 37, alpha);
@@ -179,11 +180,11 @@ struct BlurCase {
 // Sizes that make every column and row an edge, odd widths around the vector widths, images
 // of different sizes, and mask colour from none through sparse to nearly everywhere.
 constexpr BlurCase BlurCases[] = {
-    {1, 1, 1, 1, 0.0},     {2, 2, 2, 2, 0.0},     {3, 3, 3, 3, 0.2},    {1, 7, 1, 7, 0.0},
-    {7, 1, 7, 1, 0.1},     {5, 4, 5, 4, 0.0},     {11, 5, 11, 5, 0.05}, {17, 9, 17, 9, 0.0},
-    {31, 7, 31, 7, 0.02},  {37, 23, 37, 23, 0.0}, {67, 13, 67, 13, 0.3}, {130, 6, 130, 6, 0.9},
-    {9, 6, 12, 8, 0.02},   {12, 8, 9, 6, 0.0},    {20, 10, 3, 2, 0.1},  {4, 3, 40, 30, 0.05},
-    {43, 19, 43, 19, 0.01}, {64, 16, 64, 16, 0.0},  {29, 131, 29, 131, 0.01}, {15, 81, 15, 80, 0.0},
+    {1, 1, 1, 1, 0.0},      {2, 2, 2, 2, 0.0},     {3, 3, 3, 3, 0.2},        {1, 7, 1, 7, 0.0},
+    {7, 1, 7, 1, 0.1},      {5, 4, 5, 4, 0.0},     {11, 5, 11, 5, 0.05},     {17, 9, 17, 9, 0.0},
+    {31, 7, 31, 7, 0.02},   {37, 23, 37, 23, 0.0}, {67, 13, 67, 13, 0.3},    {130, 6, 130, 6, 0.9},
+    {9, 6, 12, 8, 0.02},    {12, 8, 9, 6, 0.0},    {20, 10, 3, 2, 0.1},      {4, 3, 40, 30, 0.05},
+    {43, 19, 43, 19, 0.01}, {64, 16, 64, 16, 0.0}, {29, 131, 29, 131, 0.01}, {15, 81, 15, 80, 0.0},
 };
 
 TEST_P(KernelLevelTest, BlurMatchesEighteenPlainBlendsIncludingTheEdges) {

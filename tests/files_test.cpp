@@ -57,7 +57,8 @@ protected:
 std::vector<std::uint32_t> greyPattern(int width, int height, int salt) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const std::uint32_t level = static_cast<std::uint32_t>((i * 7919 + static_cast<std::size_t>(salt) * 104729) % 256);
+        const std::uint32_t level =
+            static_cast<std::uint32_t>((i * 7919 + static_cast<std::size_t>(salt) * 104729) % 256);
         pixels[i] = level * 0x010101u;
     }
     return pixels;
@@ -130,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteFailures,
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FilesTest, AReadOnlyFolderIsRefusedWithPermissionDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; tests/tools covers it with a read-only mount";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders; tests/tools covers it with a read-only mount";
     fs::create_directory(path("locked"));
     put(path("locked/picture.png"), "old");
     ::chmod(path("locked").c_str(), 0555);
@@ -263,7 +265,8 @@ TEST(PngFile, BadInputAndFailingWritesGiveOurOneReasonAndNothingOnStderr) {
         EXPECT_FALSE(written) << "room for " << room << " of " << size << " bytes";
         EXPECT_EQ(error, "sink: no space left on device");
     }
-    const std::vector<std::uint8_t> cut(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(size / 2));
+    const std::vector<std::uint8_t> cut(whole.bytes.begin(),
+                                        whole.bytes.begin() + static_cast<std::ptrdiff_t>(size / 2));
     ::testing::internal::CaptureStderr();
     DecodedPng png;
     EXPECT_FALSE(decodePng(cut, png, error));
@@ -436,8 +439,8 @@ TEST(GifWriterInput, ColourIsRefusedAndAFailingSinkGivesItsReason) {
     for (std::size_t room : {0u, 20u, 900u}) {
         FullSink full(room);
         GifWriter gif(full, 10, 6, 1);
-        const bool written = gif.ok() && gif.addFrame(viewOf(grey, 10, 6)) && gif.addFrame(viewOf(grey, 10, 6)) &&
-                             gif.finish();
+        const bool written =
+            gif.ok() && gif.addFrame(viewOf(grey, 10, 6)) && gif.addFrame(viewOf(grey, 10, 6)) && gif.finish();
         EXPECT_FALSE(written) << "room for " << room << " bytes";
         EXPECT_EQ(gif.error(), "sink: no space left on device");
     }

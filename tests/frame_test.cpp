@@ -21,7 +21,11 @@ using testing::turnedFrame;
 using FrameTest = testing::EightBitTest;
 
 TEST_F(FrameTest, SetThenGetGivesBackTheValuesThroughTheirLowBits) {
-    const struct { int index, red, green, blue; int wantIndex; PaletteColor want; } cases[] = {
+    const struct {
+        int index, red, green, blue;
+        int wantIndex;
+        PaletteColor want;
+    } cases[] = {
         {12, 1, 2, 3, 12, {1, 2, 3}},
         {255, 63, 0, 63, 255, {63, 0, 63}},
         {256 + 3, 64 + 10, 256 + 20, -1, 3, {10, 20, 63}},
@@ -39,14 +43,17 @@ TEST_F(FrameTest, DrawingSetsTheFramePaletteAsShownColours) {
                           {0xFA, 0x50, 0xA1}, {0xE2, 0x69, 0x6D}, {0xC6, 0xA1, 0x44},
                           {0xA5, 0xEA, 0x18}, {0xC6, 0xFF, 0x6D}, {0xE6, 0xFF, 0xC2}};
     std::lock_guard guard(screenState().lock);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(screenState().screen->palette[static_cast<std::size_t>(i + 1)], shown[i]) << i + 1;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(screenState().screen->palette[static_cast<std::size_t>(i + 1)], shown[i]) << i + 1;
 }
 
 TEST_F(FrameTest, CornersAndSidesCarryTheirGlyphsAndColours) {
     drawBorderFrame();
-    const struct { int row, column, code, colour; } cells[] = {
-        {1, 1, 201, 1},   {1, 2, 205, 2},    {1, 34, 187, 7},   {2, 34, 186, 8},  {58, 34, 188, 1},
-        {58, 33, 205, 2}, {58, 1, 200, 7},   {57, 1, 186, 8},   {2, 1, 186, 9},   {30, 34, 186, 9},
+    const struct {
+        int row, column, code, colour;
+    } cells[] = {
+        {1, 1, 201, 1},   {1, 2, 205, 2},  {1, 34, 187, 7}, {2, 34, 186, 8}, {58, 34, 188, 1},
+        {58, 33, 205, 2}, {58, 1, 200, 7}, {57, 1, 186, 8}, {2, 1, 186, 9},  {30, 34, 186, 9},
     };
     for (const auto& c : cells) {
         const testing::CellRead cell = readCell(c.row, c.column);
@@ -88,7 +95,12 @@ TEST_F(FrameTest, DrawingLeavesTheTextColourAtNine) {
 }
 
 TEST_F(FrameTest, RotationsMoveTheColoursOneCellAndNineRestore) {
-    const struct { const char* name; void (*rotate)(int, int); int steps; std::vector<PaletteColor> want; } cases[] = {
+    const struct {
+        const char* name;
+        void (*rotate)(int, int);
+        int steps;
+        std::vector<PaletteColor> want;
+    } cases[] = {
         {"up once", rotatePaletteUp, 1, turnedFrame(1)},
         {"down once", rotatePaletteDown, 1, turnedFrame(-1)},
         {"up four times", rotatePaletteUp, 4, turnedFrame(4)},

@@ -26,9 +26,9 @@ TEST(GoldenPictures, EveryKindFromSeed2017) {
         ShapeKind kind;
         std::uint64_t hash;
     } golden[] = {
-        {ShapeKind::Circles, 0x85efa568c115612full},        {ShapeKind::Triangles, 0xbc7b1fa5d54f7debull},
-        {ShapeKind::Squares, 0x97b264a70dd36a58ull},        {ShapeKind::RotatedSquares, 0x45af011357f5b085ull},
-        {ShapeKind::Stars, 0x69f3172f19df359bull},          {ShapeKind::Hexagons, 0xc5ad4efd3c2dc362ull},
+        {ShapeKind::Circles, 0x85efa568c115612full}, {ShapeKind::Triangles, 0xbc7b1fa5d54f7debull},
+        {ShapeKind::Squares, 0x97b264a70dd36a58ull}, {ShapeKind::RotatedSquares, 0x45af011357f5b085ull},
+        {ShapeKind::Stars, 0x69f3172f19df359bull},   {ShapeKind::Hexagons, 0xc5ad4efd3c2dc362ull},
     };
     for (const auto& g : golden) {
         const WorkImages images = WorkImages::allocate();

@@ -13,38 +13,17 @@ using fogloom::platform::drawIcon;
 // The icon as the window has always shown it: '.' black, 'W' white, 'g' 0x7F grey,
 // 'd' 0x5A grey, 'k' 0x2E grey.
 const char* const WindowIcon[32] = {
-    "................................",
-    "................................",
-    "...........WWWWWWWWWWWWWWWWWWW..",
-    "...........WWWWWWWWWWWWWWWWWWW..",
-    "...........WWgggggggggggggggWW..",
-    "...........WWgggggggggggggggWW..",
-    "...........WWgggggggggggggggWW..",
-    "...........WWgggggggggggggggWW..",
-    "...........WWgggggggggggggggWW..",
-    "...........WWgggggggggggggggWW..",
-    "...........WWgggggggggggggggWW..",
-    "...........WWgggggggggggggggWW..",
-    "...ddddddddWWgggggggggggggggWW..",
-    "...ddddddddWWgggggggggggggggWW..",
-    "...ddkkkkkkWWgggggggggggggggWW..",
-    "...ddkkkkkkWWgggggggggggggggWW..",
-    "...ddkkkkkkWWgggggggggggggggWW..",
-    "...ddkkkkkkWWgggggggggggggggWW..",
-    "...ddkkkkkkWWgggggggggggggggWW..",
-    "...ddkkkkkkWWWWWWWWWWWWWWWWWWW..",
-    "...ddkkkkkkWWWWWWWWWWWWWWWWWWW..",
-    "...ddkkkkkkkkkkkkkdd............",
-    "...ddkkkkkkkkkkkkkdd............",
-    "...ddkkkkkkkkkkkkkdd............",
-    "...ddkkkkkkkkkkkkkdd............",
-    "...ddkkkkkkkkkkkkkdd............",
-    "...ddkkkkkkkkkkkkkdd............",
-    "...ddddddddddddddddd............",
-    "...ddddddddddddddddd............",
-    "................................",
-    "................................",
-    "................................",
+    "................................", "................................", "...........WWWWWWWWWWWWWWWWWWW..",
+    "...........WWWWWWWWWWWWWWWWWWW..", "...........WWgggggggggggggggWW..", "...........WWgggggggggggggggWW..",
+    "...........WWgggggggggggggggWW..", "...........WWgggggggggggggggWW..", "...........WWgggggggggggggggWW..",
+    "...........WWgggggggggggggggWW..", "...........WWgggggggggggggggWW..", "...........WWgggggggggggggggWW..",
+    "...ddddddddWWgggggggggggggggWW..", "...ddddddddWWgggggggggggggggWW..", "...ddkkkkkkWWgggggggggggggggWW..",
+    "...ddkkkkkkWWgggggggggggggggWW..", "...ddkkkkkkWWgggggggggggggggWW..", "...ddkkkkkkWWgggggggggggggggWW..",
+    "...ddkkkkkkWWgggggggggggggggWW..", "...ddkkkkkkWWWWWWWWWWWWWWWWWWW..", "...ddkkkkkkWWWWWWWWWWWWWWWWWWW..",
+    "...ddkkkkkkkkkkkkkdd............", "...ddkkkkkkkkkkkkkdd............", "...ddkkkkkkkkkkkkkdd............",
+    "...ddkkkkkkkkkkkkkdd............", "...ddkkkkkkkkkkkkkdd............", "...ddkkkkkkkkkkkkkdd............",
+    "...ddddddddddddddddd............", "...ddddddddddddddddd............", "................................",
+    "................................", "................................",
 };
 
 std::uint32_t windowIconPixel(int x, int y) {
@@ -87,9 +66,9 @@ TEST(Icon, At16EachPixelIsTheMeanOfTheFourItCovers) {
     ASSERT_EQ(icon.size(), 16u * 16u);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
-            const std::uint32_t sum = (windowIconPixel(2 * x, 2 * y) & 0xFF) + (windowIconPixel(2 * x + 1, 2 * y) & 0xFF) +
-                                      (windowIconPixel(2 * x, 2 * y + 1) & 0xFF) +
-                                      (windowIconPixel(2 * x + 1, 2 * y + 1) & 0xFF);
+            const std::uint32_t sum =
+                (windowIconPixel(2 * x, 2 * y) & 0xFF) + (windowIconPixel(2 * x + 1, 2 * y) & 0xFF) +
+                (windowIconPixel(2 * x, 2 * y + 1) & 0xFF) + (windowIconPixel(2 * x + 1, 2 * y + 1) & 0xFF);
             ASSERT_EQ(icon[static_cast<std::size_t>(y * 16 + x)], grey((sum + 2) / 4)) << "at " << x << "," << y;
         }
 }
@@ -99,13 +78,16 @@ TEST(Icon, At16EachPixelIsTheMeanOfTheFourItCovers) {
 TEST(Icon, At48EdgesAreSharedByArea) {
     const std::vector<std::uint32_t> icon = drawIcon(48);
     ASSERT_EQ(icon.size(), 48u * 48u);
-    struct Case { int x, y; std::uint32_t level; };
+    struct Case {
+        int x, y;
+        std::uint32_t level;
+    };
     const Case cases[] = {
-        {0, 0, 0},      // black corner
-        {16, 3, 128},   // half black, half the white rim's left column: 127.5, rounded up
-        {17, 3, 255},   // wholly on the white rim
-        {19, 9, 191},   // half the white rim, half the 0x7F inside
-        {4, 43, 23},    // a quarter of the dark square's bottom-left corner, 0x5A / 4 = 22.5
+        {0, 0, 0},     // black corner
+        {16, 3, 128},  // half black, half the white rim's left column: 127.5, rounded up
+        {17, 3, 255},  // wholly on the white rim
+        {19, 9, 191},  // half the white rim, half the 0x7F inside
+        {4, 43, 23},   // a quarter of the dark square's bottom-left corner, 0x5A / 4 = 22.5
         {47, 47, 0},
     };
     for (const Case& c : cases)

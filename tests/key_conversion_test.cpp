@@ -20,9 +20,9 @@ PressedKey keypad(int n, KeyModifiers m = {}) { return {KeyName::Keypad, n, m}; 
 // Super, AltGr) queues nothing; with either Alt it is an Alt key code. The window system
 // still reports the digit's text for all of these.
 TEST(KeyConversion, ModifiersWithADigit) {
-    const KeyModifiers ctrl{.ctrl = true}, super{.super = true}, altGr{.altGr = true},
-        leftAlt{.leftAlt = true}, rightAlt{.rightAlt = true}, shift{.shift = true},
-        ctrlNum{.ctrl = true, .numLock = true}, num{.numLock = true}, superShift{.shift = true, .super = true};
+    const KeyModifiers ctrl{.ctrl = true}, super{.super = true}, altGr{.altGr = true}, leftAlt{.leftAlt = true},
+        rightAlt{.rightAlt = true}, shift{.shift = true}, ctrlNum{.ctrl = true, .numLock = true}, num{.numLock = true},
+        superShift{.shift = true, .super = true};
     const struct {
         const char* what;
         PressedKey press;

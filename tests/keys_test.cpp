@@ -14,7 +14,10 @@ using KeysTest = testing::HeadlessTest;
 std::string extendedText(char code) { return std::string{static_cast<char>(255), code}; }
 
 TEST_F(KeysTest, PollTurnsKeyValuesIntoText) {
-    const struct { std::uint32_t value; std::string text; } cases[] = {
+    const struct {
+        std::uint32_t value;
+        std::string text;
+    } cases[] = {
         {'1', "1"},
         {1, "\x01"},
         {255, "\xFF"},
@@ -37,10 +40,12 @@ TEST_F(KeysTest, AFullQueueKeepsTheLastFifteen) {
 }
 
 TEST_F(KeysTest, AStormOfKeysLeavesTheNewestFifteenInOrder) {
-    for (std::uint32_t i = 0; i < 1000; ++i) keyQueue().add(i % 3 == 2 ? CloseKey : (i % 3 == 1 ? extendedKey(72) : 'a' + i % 26));
+    for (std::uint32_t i = 0; i < 1000; ++i)
+        keyQueue().add(i % 3 == 2 ? CloseKey : (i % 3 == 1 ? extendedKey(72) : 'a' + i % 26));
     std::string expected[15];
     for (std::uint32_t i = 985, k = 0; i < 1000; ++i, ++k)
-        expected[k] = i % 3 == 2 ? extendedText('k') : (i % 3 == 1 ? extendedText('H') : std::string(1, static_cast<char>('a' + i % 26)));
+        expected[k] = i % 3 == 2 ? extendedText('k')
+                                 : (i % 3 == 1 ? extendedText('H') : std::string(1, static_cast<char>('a' + i % 26)));
     for (const auto& text : expected) EXPECT_EQ(pollKey(), text);
     EXPECT_EQ(pollKey(), "");
 }

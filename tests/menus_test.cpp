@@ -21,8 +21,8 @@ namespace {
 
 using testing::frameEntries;
 using testing::readCell;
-using testing::turnedFrame;
 using testing::readText;
+using testing::turnedFrame;
 
 // A key as the window queues it: a character or an extended key value.
 struct Key {
@@ -55,7 +55,9 @@ protected:
 };
 
 TEST_F(MenusTest, CenteredTextStartsAtEighteenMinusHalfItsLengthHalvesToEven) {
-    const struct { int length, column; } cases[] = {
+    const struct {
+        int length, column;
+    } cases[] = {
         {29, 4}, {22, 7}, {19, 8}, {21, 8}, {23, 6}, {1, 18}, {3, 16}, {32, 2},
     };
     int row = 1;
@@ -123,7 +125,9 @@ TEST_F(MenusTest, ShapeMenuChoices) {
         {"queued x then 2", {'x', '2'}, ShapeKind::Triangles, 1, 0},
         {"no-choice keys cost one step each",
          {'8', '9', '0', 'a', 'Z', ' ', '\r', '\x1B', up, f1, CloseKey, altM, '4'},
-         ShapeKind::RotatedSquares, 12, 0},
+         ShapeKind::RotatedSquares,
+         12,
+         0},
         {"one key per poll", {'3', '5', '1'}, ShapeKind::Squares, 0, 2},
     };
     for (const auto& c : cases) {

@@ -31,8 +31,8 @@ TEST(OptionsTest, NoOptionsGiveTheClassicProgram) {
 }
 
 TEST(OptionsTest, EveryOptionIsRead) {
-    const CommandLine line = parse({"--scale", "3", "--fullscreen", "--seed", "4294967295", "--save", ".", "--demo",
-                                    "--hold", "1.5", "--quiet"});
+    const CommandLine line = parse(
+        {"--scale", "3", "--fullscreen", "--seed", "4294967295", "--save", ".", "--demo", "--hold", "1.5", "--quiet"});
     ASSERT_TRUE(line.options) << line.err;
     EXPECT_EQ(line.options->scale, 3);
     EXPECT_TRUE(line.options->fullscreen);
@@ -72,7 +72,8 @@ TEST(OptionsTest, BadOptionsGiveOneReasonAndTheUsage) {
         {{"--seed", "-2147483649"}, "--seed takes a whole number from -2147483648 to 4294967295, not '-2147483649'"},
         {{"--hold", "-1"}, "--hold takes a number of seconds from 0 to 86400, not '-1'"},
         {{"--hold", "nan"}, "--hold takes a number of seconds from 0 to 86400, not 'nan'"},
-        {{"--save", "/nonexistent-folder-of-fogloom"}, "cannot save pictures in /nonexistent-folder-of-fogloom: no such folder"},
+        {{"--save", "/nonexistent-folder-of-fogloom"},
+         "cannot save pictures in /nonexistent-folder-of-fogloom: no such folder"},
         {{"--save", "/dev/null"}, "cannot save pictures in /dev/null: not a folder"},
         {{"--save", ""}, "--save needs a folder"},
         {{"--colour"}, "The following argument was not expected: --colour"},

@@ -126,9 +126,9 @@ TEST_F(PaletteTest, TheIndexWrapsFrom255To0) {
 TEST_F(PaletteTest, ReadingAndWritingShareTheIndexAndPosition) {
     write(40, 10, 20, 30);
     portOut(0x3C8, 40);
-    portOut(0x3C9, 11);          // red
+    portOut(0x3C9, 11);            // red
     EXPECT_EQ(portIn(0x3C9), 20);  // green, as stored
-    portOut(0x3C9, 33);          // blue completes the entry with the green read
+    portOut(0x3C9, 33);            // blue completes the entry with the green read
     EXPECT_EQ(read(40), (std::array<int, 3>{11, 20, 33}));
 }
 
@@ -151,18 +151,19 @@ TEST_F(PaletteTest, ACompletedEntryShowsOnTheWholeScreen) {
 
 TEST_F(PaletteTest, TheDefaultPaletteReadsBackAsItsValuesOverFour) {
     // The VGA default palette as shown (8-bit components).
-    const struct { int index; int red, green, blue; } entries[] = {
-        {0, 0, 0, 0},        {1, 0, 0, 170},      {2, 0, 170, 0},       {3, 0, 170, 170},
-        {4, 170, 0, 0},      {5, 170, 0, 170},    {6, 170, 85, 0},      {7, 170, 170, 170},
-        {8, 85, 85, 85},     {9, 85, 85, 255},    {10, 85, 255, 85},    {11, 85, 255, 255},
-        {12, 255, 85, 85},   {13, 255, 85, 255},  {14, 255, 255, 85},   {15, 255, 255, 255},
-        {16, 0, 0, 0},       {18, 32, 32, 32},    {20, 56, 56, 56},     {24, 113, 113, 113},
-        {27, 161, 161, 161}, {31, 255, 255, 255},
-        {32, 0, 0, 255},      // block 0, k = 0: (L0, L0, L4)
-        {90, 255, 218, 182},  // block 2, k = 10: (L4, L2, L0)
-        {110, 113, 0, 56},    // block 3, k = 6: (L4, L0, L2)
-        {173, 80, 105, 113},  // block 5, k = 21: (L0, L3, L4)
-        {240, 44, 64, 44},    // block 8, k = 16: (L0, L4, L0)
+    const struct {
+        int index;
+        int red, green, blue;
+    } entries[] = {
+        {0, 0, 0, 0},        {1, 0, 0, 170},      {2, 0, 170, 0},     {3, 0, 170, 170},   {4, 170, 0, 0},
+        {5, 170, 0, 170},    {6, 170, 85, 0},     {7, 170, 170, 170}, {8, 85, 85, 85},    {9, 85, 85, 255},
+        {10, 85, 255, 85},   {11, 85, 255, 255},  {12, 255, 85, 85},  {13, 255, 85, 255}, {14, 255, 255, 85},
+        {15, 255, 255, 255}, {16, 0, 0, 0},       {18, 32, 32, 32},   {20, 56, 56, 56},   {24, 113, 113, 113},
+        {27, 161, 161, 161}, {31, 255, 255, 255}, {32, 0, 0, 255},  // block 0, k = 0: (L0, L0, L4)
+        {90, 255, 218, 182},                                        // block 2, k = 10: (L4, L2, L0)
+        {110, 113, 0, 56},                                          // block 3, k = 6: (L4, L0, L2)
+        {173, 80, 105, 113},                                        // block 5, k = 21: (L0, L3, L4)
+        {240, 44, 64, 44},                                          // block 8, k = 16: (L0, L4, L0)
         {248, 0, 0, 0},      {251, 0, 0, 0},      {255, 0, 0, 0},
     };
     for (const auto& e : entries) {

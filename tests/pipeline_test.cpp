@@ -1,9 +1,9 @@
 // The picture sequence, the blur and the squares kind.
 #include <gtest/gtest.h>
 
-#include "surface/blit.h"
 #include "layers/picture.h"
 #include "layers/squares.h"
+#include "surface/blit.h"
 #include "test_support.h"
 
 namespace fogloom {

@@ -20,8 +20,8 @@ TEST(PolygonVertices, TablesAtSizeTenWithoutRotation) {
     EXPECT_EQ(polygonVertices(ShapeKind::RotatedSquares, 10, 0),
               (std::vector<P>{{62, 53}, {73, 62}, {63, 73}, {53, 63}}));
     EXPECT_EQ(polygonVertices(ShapeKind::Stars, 10, 0),
-              (std::vector<P>{{68, 71}, {67, 64}, {72, 59}, {65, 58}, {62, 53}, {60, 58}, {53, 59}, {58, 64}, {57, 71},
-                              {63, 68}}));
+              (std::vector<P>{
+                  {68, 71}, {67, 64}, {72, 59}, {65, 58}, {62, 53}, {60, 58}, {53, 59}, {58, 64}, {57, 71}, {63, 68}}));
     EXPECT_EQ(polygonVertices(ShapeKind::Hexagons, 10, 0),
               (std::vector<P>{{71, 67}, {71, 57}, {62, 53}, {54, 58}, {54, 68}, {63, 73}}));
     EXPECT_TRUE(polygonVertices(ShapeKind::Circles, 10, 0).empty());
@@ -111,9 +111,9 @@ TEST_F(PolygonTest, TheStampIsTheWidenedOutlineAndTheRegionOfTheCentre) {
         ShapeKind kind;
         int s, r;
     };
-    const Case cases[] = {{ShapeKind::Triangles, 10, 0},    {ShapeKind::RotatedSquares, 13, 200},
-                          {ShapeKind::Stars, 19, 37},       {ShapeKind::Stars, 7, 301},
-                          {ShapeKind::Hexagons, 16, 359},   {ShapeKind::Triangles, 6, 50}};
+    const Case cases[] = {{ShapeKind::Triangles, 10, 0},  {ShapeKind::RotatedSquares, 13, 200},
+                          {ShapeKind::Stars, 19, 37},     {ShapeKind::Stars, 7, 301},
+                          {ShapeKind::Hexagons, 16, 359}, {ShapeKind::Triangles, 6, 50}};
     for (const Case& c : cases) {
         stampPolygon(images_, c.kind, {200, 300, c.s, c.r});
         std::vector<std::uint32_t> thin(StampSize * StampSize, MaskColor);
@@ -181,7 +181,8 @@ TEST_F(PolygonTest, APolygonHidesWhatLiesBeneathAndNothingElse) {
 // A picture of ten polygon layers: four random values a layer, the blur and show steps of
 // every layer, one tone.
 TEST_F(PolygonTest, ARendererOfTenLayers) {
-    for (const ShapeKind kind : {ShapeKind::Triangles, ShapeKind::RotatedSquares, ShapeKind::Stars, ShapeKind::Hexagons}) {
+    for (const ShapeKind kind :
+         {ShapeKind::Triangles, ShapeKind::RotatedSquares, ShapeKind::Stars, ShapeKind::Hexagons}) {
         const int tonesBefore = platform_.tones();
         const long long pausesBefore = platform_.pauses(), msBefore = platform_.pausedMs();
         renderKind(kind, 10, 42);
@@ -208,9 +209,9 @@ TEST(Recipes, EveryKindHasItsOwn) {
         int sizeCount;
         bool rotated;
     } expected[] = {
-        {ShapeKind::Circles, "circles", 28, false},          {ShapeKind::Triangles, "triangles", 14, true},
-        {ShapeKind::Squares, "squares", 14, false},          {ShapeKind::RotatedSquares, "rotated-squares", 14, true},
-        {ShapeKind::Stars, "stars", 14, true},               {ShapeKind::Hexagons, "hexagons", 14, true},
+        {ShapeKind::Circles, "circles", 28, false}, {ShapeKind::Triangles, "triangles", 14, true},
+        {ShapeKind::Squares, "squares", 14, false}, {ShapeKind::RotatedSquares, "rotated-squares", 14, true},
+        {ShapeKind::Stars, "stars", 14, true},      {ShapeKind::Hexagons, "hexagons", 14, true},
     };
     ASSERT_EQ(shapeRecipes().size(), std::size(expected));
     for (const auto& e : expected) {

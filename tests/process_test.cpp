@@ -29,7 +29,8 @@ int inChild(const std::vector<int>& closed, Body body) {
 }
 
 bool isDevNull(int fd) {
-    struct stat held {}, null {};
+    struct stat held {
+    }, null{};
     return fstat(fd, &held) == 0 && stat("/dev/null", &null) == 0 && held.st_rdev == null.st_rdev &&
            S_ISCHR(held.st_mode);
 }

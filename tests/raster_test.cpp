@@ -59,11 +59,11 @@ TEST(DrawLine, HorizontalAndVerticalLinesAreFullInclusiveRuns) {
 }
 
 TEST(DrawLine, ALineWhollyOutsideDrawsNothing) {
-    EXPECT_TRUE(line(10, 10, -5, 2, -1, 8).empty());     // both left
-    EXPECT_TRUE(line(10, 10, 10, 0, 30, 9).empty());     // both right
-    EXPECT_TRUE(line(10, 10, -3, -1, 40, -9).empty());   // both above
-    EXPECT_TRUE(line(10, 10, 2, 10, 2, 10).empty());     // one pixel below
-    EXPECT_TRUE(line(10, 10, -10, 5, 5, -10).empty());   // cuts the corner's outside only
+    EXPECT_TRUE(line(10, 10, -5, 2, -1, 8).empty());    // both left
+    EXPECT_TRUE(line(10, 10, 10, 0, 30, 9).empty());    // both right
+    EXPECT_TRUE(line(10, 10, -3, -1, 40, -9).empty());  // both above
+    EXPECT_TRUE(line(10, 10, 2, 10, 2, 10).empty());    // one pixel below
+    EXPECT_TRUE(line(10, 10, -10, 5, 5, -10).empty());  // cuts the corner's outside only
 }
 
 TEST(DrawLine, ALineFromInsideToFarOutsideEndsOnTheEdge) {
@@ -175,9 +175,9 @@ TEST(FillCircle, MatchesTheSpecWalkWhereverTheDiscLies) {
     const int width = 9, height = 7;
     const long long centresX[] = {-400, -50, -5, 0, 4, 8, 12, 60};
     const long long centresY[] = {-300, -120, -7, 0, 3, 6, 10, 90};
-    const float radii[] = {0,  0.3f,  0.5f,  1,   1.5f,   2,   2.7f,  6,    6.5f,  17,   33,    33.3f, 44,  45,
-                           50, 59.9f, 60,    61,  100.5f, 119, 120,   121,  150,   250,  301.7f, 399,  400, 401,
-                           406, 412.25f, 500, 1000};
+    const float radii[] = {0,     0.3f, 0.5f,   1,   1.5f,  2,   2.7f, 6,       6.5f, 17,  33,
+                           33.3f, 44,   45,     50,  59.9f, 60,  61,   100.5f,  119,  120, 121,
+                           150,   250,  301.7f, 399, 400,   401, 406,  412.25f, 500,  1000};
     for (const long long cx : centresX)
         for (const long long cy : centresY)
             for (const float r : radii) {
@@ -201,8 +201,8 @@ TEST(FillCircle, BigDiscsFarAwayMatchTheSpecWalkToo) {
         int cx, cy;
         float r;
     };
-    const Case cases[] = {{5, -100000, 100003.5f}, {5, 100010, 100004}, {-70000, 3, 70004.25f},
-                          {200000, -150000, 250000}, {3, 3, 262144.5f}, {-30000, -40000, 50006}};
+    const Case cases[] = {{5, -100000, 100003.5f},   {5, 100010, 100004}, {-70000, 3, 70004.25f},
+                          {200000, -150000, 250000}, {3, 3, 262144.5f},   {-30000, -40000, 50006}};
     for (const Case& c : cases) {
         GuardedView g(11, 9);
         fillCirclePixels(g.view(), c.cx, c.cy, c.r, Ink);
@@ -325,8 +325,8 @@ TEST(FloodFill, DiagonalOnePixelOutlinesHoldTheFill) {
 }
 
 TEST(FloodFill, ABorderSeedOrASeedOutsideChangesNothing) {
-    for (const auto& [sx, sy] : std::vector<std::pair<int, int>>{
-             {2, 2}, {-1, 0}, {0, -1}, {6, 0}, {0, 5}, {INT_MIN, INT_MIN}, {INT_MAX, 2}}) {
+    for (const auto& [sx, sy] :
+         std::vector<std::pair<int, int>>{{2, 2}, {-1, 0}, {0, -1}, {6, 0}, {0, 5}, {INT_MIN, INT_MIN}, {INT_MAX, 2}}) {
         GuardedView g(6, 5, MaskColor);
         g.view().set(2, 2, White);
         floodFillPixels(g.view(), sx, sy, Grey, White);
@@ -351,8 +351,10 @@ TEST(FloodFill, MatchesAPixelByPixelFillOnRandomMazes) {
         std::bernoulli_distribution wall(0.2 + 0.4 * (round % 3) / 2);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                if (wall(random)) g.view().set(x, y, White);
-                else if (x % 5 == 0) g.view().set(x, y, Grey);
+                if (wall(random))
+                    g.view().set(x, y, White);
+                else if (x % 5 == 0)
+                    g.view().set(x, y, Grey);
             }
         std::uniform_int_distribution<int> sx(0, width - 1), sy(0, height - 1);
         expectFillsRegion(g, sx(random), sy(random), Grey, White);

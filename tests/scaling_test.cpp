@@ -11,8 +11,10 @@ namespace fogloom::platform {
 namespace {
 
 TEST(ScalingTest, FittingScale) {
-    const struct { int targetWidth, targetHeight, most, expected; } cases[] = {
-        {1920, 1080, 1000, 2}, {1024, 768, 8, 1}, {816, 1440, 8, 3}, {815, 1440, 8, 2}, {816, 1439, 8, 2},
+    const struct {
+        int targetWidth, targetHeight, most, expected;
+    } cases[] = {
+        {1920, 1080, 1000, 2}, {1024, 768, 8, 1},  {816, 1440, 8, 3}, {815, 1440, 8, 2},     {816, 1439, 8, 2},
         {4000, 4000, 8, 8},    {4000, 4000, 3, 3}, {100, 100, 8, 1},  {7680, 4320, 1000, 9},
     };
     for (const auto& c : cases)
@@ -55,9 +57,9 @@ protected:
 TEST_F(ScaleAreaTest, EveryPixelABlock) {
     expectBlocks({0, 0, 2, 1}, {1, 0, 0}, 3, 2);
     expectBlocks({0, 0, 2, 1}, {3, 0, 0}, 9, 6);
-    expectBlocks({0, 0, 2, 1}, {3, 2, 1}, 14, 9);   // placed in a larger target
-    expectBlocks({1, 1, 2, 1}, {4, 1, 2}, 15, 12);  // only part of the screen
-    expectBlocks({0, 0, 2, 1}, {2, -3, -1}, 4, 3);  // cut on every side
+    expectBlocks({0, 0, 2, 1}, {3, 2, 1}, 14, 9);     // placed in a larger target
+    expectBlocks({1, 1, 2, 1}, {4, 1, 2}, 15, 12);    // only part of the screen
+    expectBlocks({0, 0, 2, 1}, {2, -3, -1}, 4, 3);    // cut on every side
     expectBlocks({0, 0, 2, 1}, {5, 20, 20}, 10, 10);  // wholly outside
 }
 

@@ -29,7 +29,9 @@ TEST_F(ScreenTest, EachSwitchOpensANewBlackWindowWithTheTitle) {
 TEST_F(ScreenTest, ABadModeChangesNothing) {
     ASSERT_TRUE(setScreenMode(272, 480, 24));
     fillBox(Surface::screen(), 0, 0, 0, 0, 0x00ABCDEF);
-    const struct { int w, h, depth; } bad[] = {{272, 480, 12}, {0, 480, 8}, {272, -1, 8}, {272, 480, 0}, {272, 480, 33}};
+    const struct {
+        int w, h, depth;
+    } bad[] = {{272, 480, 12}, {0, 480, 8}, {272, -1, 8}, {272, 480, 0}, {272, 480, 33}};
     for (const auto& b : bad) EXPECT_FALSE(setScreenMode(b.w, b.h, b.depth));
     EXPECT_EQ(platform_.windowsOpened(), 1);
     EXPECT_TRUE(platform_.windowOpen());
@@ -56,15 +58,16 @@ TEST_F(ScreenTest, TitleKeepsAtMost127Bytes) {
 TEST_F(ScreenTest, EightBitScreenOpensWithTheDefaultPalette) {
     ASSERT_TRUE(setScreenMode(272, 480, 8));
     const Palette& p = defaultPalette();
-    const struct { int index; Rgb rgb; } entries[] = {
-        {0, {0, 0, 0}},         {1, {0, 0, 170}},       {6, {170, 85, 0}},    {7, {170, 170, 170}},
-        {8, {85, 85, 85}},      {9, {85, 85, 255}},     {14, {255, 255, 85}}, {15, {255, 255, 255}},
-        {16, {0, 0, 0}},        {17, {20, 20, 20}},     {23, {97, 97, 97}},   {29, {202, 202, 202}},
-        {30, {226, 226, 226}},  {31, {255, 255, 255}},  {32, {0, 0, 255}},    {36, {255, 0, 255}},
-        {37, {255, 0, 190}},    {41, {255, 64, 0}},     {45, {190, 255, 0}},  {52, {0, 255, 255}},
-        {55, {0, 64, 255}},     {56, {125, 125, 255}},  {104, {0, 0, 113}},   {113, {113, 28, 0}},
-        {176, {0, 0, 64}},      {224, {44, 44, 64}},    {247, {44, 48, 64}},  {248, {0, 0, 0}},
-        {255, {0, 0, 0}},
+    const struct {
+        int index;
+        Rgb rgb;
+    } entries[] = {
+        {0, {0, 0, 0}},      {1, {0, 0, 170}},      {6, {170, 85, 0}},     {7, {170, 170, 170}},  {8, {85, 85, 85}},
+        {9, {85, 85, 255}},  {14, {255, 255, 85}},  {15, {255, 255, 255}}, {16, {0, 0, 0}},       {17, {20, 20, 20}},
+        {23, {97, 97, 97}},  {29, {202, 202, 202}}, {30, {226, 226, 226}}, {31, {255, 255, 255}}, {32, {0, 0, 255}},
+        {36, {255, 0, 255}}, {37, {255, 0, 190}},   {41, {255, 64, 0}},    {45, {190, 255, 0}},   {52, {0, 255, 255}},
+        {55, {0, 64, 255}},  {56, {125, 125, 255}}, {104, {0, 0, 113}},    {113, {113, 28, 0}},   {176, {0, 0, 64}},
+        {224, {44, 44, 64}}, {247, {44, 48, 64}},   {248, {0, 0, 0}},      {255, {0, 0, 0}},
     };
     for (const auto& e : entries) EXPECT_EQ(p[e.index], e.rgb) << "entry " << e.index;
     std::lock_guard guard(screenState().lock);

@@ -11,9 +11,9 @@
 namespace fogloom::testing {
 
 struct CellRead {
-    int code = -1;                  // the glyph shown, -1 when the cell matches none
-    std::uint32_t foreground = 0;   // the colour of its set pixels (the background when blank)
-    bool blank = false;             // every pixel has the background colour
+    int code = -1;                 // the glyph shown, -1 when the cell matches none
+    std::uint32_t foreground = 0;  // the colour of its set pixels (the background when blank)
+    bool blank = false;            // every pixel has the background colour
 };
 
 // Reads the cell at (row, column) of the open screen, taking `background` as the colour of

@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <limits>
+#include <thread>
 
 #include "layers/picture.h"
 #include "platform/codepage.h"
@@ -80,7 +80,10 @@ TEST(CodepageTest, TitleBecomesUtf8) {
 // For window systems that read only Latin-1 (WM_NAME): what Latin-1 has stays, the rest
 // becomes a plain look-alike.
 TEST(CodepageTest, TitleInLatin1) {
-    const struct { const char* windows1252; const char* latin1; } cases[] = {
+    const struct {
+        const char* windows1252;
+        const char* latin1;
+    } cases[] = {
         {"QEV\x92s Fogloom \x97 3", "QEV's Fogloom - 3"},
         {"\x93quoted\x94 \x91once\x92", "\"quoted\" 'once'"},
         {"caf\xE9 \xA9\xFF", "caf\xE9 \xA9\xFF"},
@@ -92,9 +95,12 @@ TEST(CodepageTest, TitleInLatin1) {
 }
 
 TEST(CodepageTest, TypedCharactersArriveInCodePage437) {
-    const struct { const char* utf8; std::vector<int> codes; } cases[] = {
-        {"1", {'1'}}, {"a7", {'a', '7'}}, {"\u00E9", {130}}, {"\u00C7", {128}}, {"\u00FC\u00A3", {129, 156}},
-        {"\u03B1", {224}}, {"\u2591", {176}}, {"\u00A0", {255}}, {"\u20AC", {'?'}}, {"\xC3", {'?'}},
+    const struct {
+        const char* utf8;
+        std::vector<int> codes;
+    } cases[] = {
+        {"1", {'1'}},      {"a7", {'a', '7'}}, {"\u00E9", {130}}, {"\u00C7", {128}}, {"\u00FC\u00A3", {129, 156}},
+        {"\u03B1", {224}}, {"\u2591", {176}},  {"\u00A0", {255}}, {"\u20AC", {'?'}}, {"\xC3", {'?'}},
     };
     for (const auto& c : cases) {
         std::vector<int> codes;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kernels/font.h"
-#include "surface/screen.h"
 #include "screen_text.h"
+#include "surface/screen.h"
 #include "test_support.h"
 
 namespace fogloom {
@@ -40,7 +40,10 @@ protected:
 };
 
 TEST(Font, CarriesTheMenuGlyphs) {
-    const struct { int code; Glyph rows; } glyphs[] = {
+    const struct {
+        int code;
+        Glyph rows;
+    } glyphs[] = {
         {1, {0x7E, 0x81, 0xA5, 0x81, 0xBD, 0x99, 0x81, 0x7E}},
         {186, {0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36}},
         {187, {0x00, 0x00, 0xFE, 0x06, 0xF6, 0x36, 0x36, 0x36}},
@@ -249,10 +252,14 @@ TEST_F(TextWithoutEightBitScreen, ConsoleCallsDoNothingWithNoScreenAndKeepWideCo
 }
 
 TEST_F(TextTest, LocateKeepsTheCursorInsideTheGrid) {
-    const struct { int row, column; bool ok; TextCursor after; } cases[] = {
-        {60, 34, true, {60, 34}}, {0, 5, true, {60, 5}},    {7, 0, true, {7, 5}},
-        {61, 1, false, {7, 5}},   {1, 35, false, {7, 5}},   {-1, 1, false, {7, 5}},
-        {1, -1, false, {7, 5}},   {0, 0, true, {7, 5}},     {1, 1, true, {1, 1}},
+    const struct {
+        int row, column;
+        bool ok;
+        TextCursor after;
+    } cases[] = {
+        {60, 34, true, {60, 34}}, {0, 5, true, {60, 5}},  {7, 0, true, {7, 5}},
+        {61, 1, false, {7, 5}},   {1, 35, false, {7, 5}}, {-1, 1, false, {7, 5}},
+        {1, -1, false, {7, 5}},   {0, 0, true, {7, 5}},   {1, 1, true, {1, 1}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(locate(c.row, c.column), c.ok) << c.row << "," << c.column;

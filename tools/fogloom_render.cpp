@@ -88,7 +88,8 @@ std::vector<const fogloom::ShapeRecipe*> parseKinds(const std::string& text) {
         const std::size_t comma = text.find(',', start);
         const std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const auto kind = fogloom::shapeKindFromName(name);
-        if (!kind) throw UsageError{name.empty() ? "--kind has an empty name in its list" : "unknown kind '" + name + "'"};
+        if (!kind)
+            throw UsageError{name.empty() ? "--kind has an empty name in its list" : "unknown kind '" + name + "'"};
         const fogloom::ShapeRecipe* recipe = &fogloom::recipeFor(*kind);
         for (const auto* seen : kinds)
             if (seen == recipe) throw UsageError{"--kind names '" + name + "' twice"};
@@ -102,10 +103,11 @@ std::vector<const fogloom::ShapeRecipe*> parseKinds(const std::string& text) {
 // "A-B", both whole numbers (either may be negative), A <= B.
 std::pair<long long, long long> parseSeedRange(const std::string& text) {
     const std::size_t dash = text.find('-', text.empty() || text[0] != '-' ? 0 : 1);
-    const auto first = dash == std::string::npos ? std::nullopt : wholeNumber(text.substr(0, dash), LowestSeed, HighestSeed);
-    const auto last = dash == std::string::npos ? std::nullopt : wholeNumber(text.substr(dash + 1), LowestSeed, HighestSeed);
-    if (!first || !last)
-        throw UsageError{"--seeds takes a range A-B of whole numbers from -2147483648 to 4294967295"};
+    const auto first =
+        dash == std::string::npos ? std::nullopt : wholeNumber(text.substr(0, dash), LowestSeed, HighestSeed);
+    const auto last =
+        dash == std::string::npos ? std::nullopt : wholeNumber(text.substr(dash + 1), LowestSeed, HighestSeed);
+    if (!first || !last) throw UsageError{"--seeds takes a range A-B of whole numbers from -2147483648 to 4294967295"};
     if (*first > *last) throw UsageError{"--seeds " + text + " is reversed: it holds no seed"};
     return {*first, *last};
 }
@@ -172,7 +174,8 @@ Request parseRequest(const std::string& kindText, const std::string& layersText,
         if (!state) throw UsageError{"--state takes a whole number from 0 to 4294967295 (or 0x0 to 0xFFFFFFFF)"};
         request.state = static_cast<std::uint32_t>(*state);
     }
-    const long long pictures = static_cast<long long>(request.kinds.size()) * (request.lastSeed - request.firstSeed + 1);
+    const long long pictures =
+        static_cast<long long>(request.kinds.size()) * (request.lastSeed - request.firstSeed + 1);
     if (pictures > MaxPictures)
         throw UsageError{"that asks for " + std::to_string(pictures) + " pictures; at most 100000 in one call"};
     const auto scale = wholeNumber(scaleText, fogloom::files::MinScale, fogloom::files::MaxScale);
@@ -242,8 +245,8 @@ public:
         const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
         const std::string left = done > 0 ? duration(static_cast<double>(total_ - done) / rate) : "?";
         char line[160];
-        const int width = std::snprintf(line, sizeof line, "\r%zu/%zu pictures, %.1f per second, %s left", done,
-                                        total_, rate, left.c_str());
+        const int width = std::snprintf(line, sizeof line, "\r%zu/%zu pictures, %.1f per second, %s left", done, total_,
+                                        rate, left.c_str());
         std::string text(line);
         // Blank what a longer line before left behind.
         if (static_cast<std::size_t>(width) < width_) text.append(width_ - static_cast<std::size_t>(width), ' ');
@@ -291,8 +294,9 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("fogloom-render ") + fogloom::Version);
     std::string kindText, layersText, seedText, seedsText, stateText, scaleText = "1", jobsText;
     Request request;
-    app.add_option("--kind", kindText, "shape kinds, a comma list of circles, triangles, squares, rotated-squares, "
-                                       "stars, hexagons, or all")
+    app.add_option("--kind", kindText,
+                   "shape kinds, a comma list of circles, triangles, squares, rotated-squares, "
+                   "stars, hexagons, or all")
         ->type_name("K[,K...]");
     app.add_option("--layers", layersText, "layers of every picture, 1 to 1000")->type_name("N");
     app.add_option("--seed", seedText, "random seed, a whole number from -2147483648 to 4294967295")->type_name("S");
@@ -304,8 +308,9 @@ int main(int argc, char** argv) {
     app.add_option("--out", request.out, "PNG of the 272 x 480 screen after the last layer")->type_name("FILE.png");
     app.add_option("--canvas", request.canvas, "PNG of the whole 544 x 960 canvas, margins included")
         ->type_name("FILE.png");
-    app.add_option("--gif", request.gif, "animated GIF of the picture's growth: one frame a layer, 2/100 s each, the "
-                                         "last held 3 s, looping")
+    app.add_option("--gif", request.gif,
+                   "animated GIF of the picture's growth: one frame a layer, 2/100 s each, the "
+                   "last held 3 s, looping")
         ->type_name("FILE.gif");
     app.add_option("--scale", scaleText, "every pixel an N x N block in PNG and GIF, 1 to 8 (default 1)")
         ->type_name("N");

@@ -144,8 +144,8 @@ std::uint32_t stateFromSeed(long long seed) {
 BatchResult renderBatch(std::span<const RenderJob> jobs, const RenderSettings& settings, const std::atomic<int>& stop,
                         const std::function<void(std::size_t written, bool last)>& progress) {
     Batch batch(jobs, settings, stop);
-    const auto threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(1, settings.threads)),
-                                                                 jobs.size()));
+    const auto threads =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(1, settings.threads)), jobs.size()));
     {
         std::lock_guard lock(batch.mutex);
         batch.running = threads;

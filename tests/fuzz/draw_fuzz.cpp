@@ -39,12 +39,37 @@ long long callLimit = 0;
 platform::HeadlessPlatform* headless = nullptr;
 
 float pickFloat(FuzzedDataProvider& data) {
-    static constexpr float special[] = {
-        0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -2.5f, 63.0f, 127.0f, 128.0f, 271.0f, 272.0f, 479.0f, 480.0f,
-        543.0f, 959.0f, -1.0f, -136.0f, -240.0f, 8191.0f, 65535.0f, 2147483520.0f, -2147483648.0f, 1e10f,
-        -1e10f, FLT_MAX, -FLT_MAX, FLT_MIN, std::numeric_limits<float>::denorm_min(),
-        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-        std::numeric_limits<float>::quiet_NaN()};
+    static constexpr float special[] = {0.0f,
+                                        -0.0f,
+                                        0.5f,
+                                        -0.5f,
+                                        1.5f,
+                                        -2.5f,
+                                        63.0f,
+                                        127.0f,
+                                        128.0f,
+                                        271.0f,
+                                        272.0f,
+                                        479.0f,
+                                        480.0f,
+                                        543.0f,
+                                        959.0f,
+                                        -1.0f,
+                                        -136.0f,
+                                        -240.0f,
+                                        8191.0f,
+                                        65535.0f,
+                                        2147483520.0f,
+                                        -2147483648.0f,
+                                        1e10f,
+                                        -1e10f,
+                                        FLT_MAX,
+                                        -FLT_MAX,
+                                        FLT_MIN,
+                                        std::numeric_limits<float>::denorm_min(),
+                                        std::numeric_limits<float>::infinity(),
+                                        -std::numeric_limits<float>::infinity(),
+                                        std::numeric_limits<float>::quiet_NaN()};
     switch (data.ConsumeIntegralInRange(0, 3)) {
         case 0: return data.PickValueInArray(special);
         case 1: return static_cast<float>(data.ConsumeIntegralInRange(-300, 1100));
@@ -59,8 +84,26 @@ float pickFloat(FuzzedDataProvider& data) {
 }
 
 int pickSize(FuzzedDataProvider& data) {
-    static constexpr int sizes[] = {-65536, -1, 0, 1, 2, 3, 7, 8, 64, 127, 128, 272, 480, 544, 960,
-                                    8191, 8192, 65535, 65536, std::numeric_limits<int>::max(),
+    static constexpr int sizes[] = {-65536,
+                                    -1,
+                                    0,
+                                    1,
+                                    2,
+                                    3,
+                                    7,
+                                    8,
+                                    64,
+                                    127,
+                                    128,
+                                    272,
+                                    480,
+                                    544,
+                                    960,
+                                    8191,
+                                    8192,
+                                    65535,
+                                    65536,
+                                    std::numeric_limits<int>::max(),
                                     std::numeric_limits<int>::min()};
     return data.ConsumeBool() ? data.PickValueInArray(sizes) : data.ConsumeIntegralInRange(-4, 1100);
 }
@@ -129,7 +172,8 @@ void runOne(FuzzedDataProvider& data, Slots& slots) {
             const float x = pickFloat(data), y = pickFloat(data);
             Image* image = slots.pick(data);
             const auto mode = static_cast<BlitMode>(data.PickValueInArray(modes));
-            blit(target, x, y, image, mode, data.ConsumeBool() ? data.PickValueInArray(alphas) : data.ConsumeIntegral<int>());
+            blit(target, x, y, image, mode,
+                 data.ConsumeBool() ? data.PickValueInArray(alphas) : data.ConsumeIntegral<int>());
             break;
         }
         case 6: {
@@ -158,20 +202,26 @@ void runOne(FuzzedDataProvider& data, Slots& slots) {
             break;
         }
         case 11:
-            if (data.ConsumeBool()) setColor(pickColour(data));
-            else setColor(pickColour(data), pickColour(data));
+            if (data.ConsumeBool())
+                setColor(pickColour(data));
+            else
+                setColor(pickColour(data), pickColour(data));
             break;
         case 12: clearScreen(); break;
         case 13: {
             static constexpr std::uint16_t ports[] = {0x3C7, 0x3C8, 0x3C9, 0x3C6, 0};
             const std::uint16_t port = data.PickValueInArray(ports);
-            if (data.ConsumeBool()) portOut(port, data.ConsumeIntegral<std::uint8_t>());
-            else portIn(port);
+            if (data.ConsumeBool())
+                portOut(port, data.ConsumeIntegral<std::uint8_t>());
+            else
+                portIn(port);
             break;
         }
         case 14:
-            if (data.ConsumeBool()) keyQueue().add(data.ConsumeIntegral<std::uint32_t>());
-            else pollKey();
+            if (data.ConsumeBool())
+                keyQueue().add(data.ConsumeIntegral<std::uint32_t>());
+            else
+                pollKey();
             break;
         default: setWindowTitle(data.ConsumeRandomLengthString(300)); break;
     }
