@@ -45,7 +45,7 @@ private:
     int width_ = 0, height_ = 0;
     std::string title_;
     std::atomic<long long> pauses_{0}, pausedMs_{0};
-    int tones_ = 0, lastToneHz_ = 0, lastToneMs_ = 0;
+    std::atomic<int> tones_{0}, lastToneHz_{0}, lastToneMs_{0};  // read by tests from other threads
 };
 
 }  // namespace fogloom::platform
