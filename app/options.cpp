@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
+#include "files/whole_file.h"
 #include "fogloom_version.h"
 
 namespace fogloom {
@@ -56,23 +56,12 @@ std::optional<double> seconds(const std::string& text) {
     return value;
 }
 
-std::string reasonFor(int error) {
-    switch (error) {
-        case ENOENT: return "no such folder";
-        case ENOTDIR: return "not a folder";
-        case EACCES:
-        case EPERM: return "permission denied";
-        case EROFS: return "read-only file system";
-        default: return std::strerror(error);
-    }
-}
-
 // Why pictures can't be saved in `folder`, or "" when they can.
 std::string unusableFolder(const std::string& folder) {
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return reasonFor(errno);
-    if (!S_ISDIR(info.st_mode)) return reasonFor(ENOTDIR);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return reasonFor(errno);
+    if (::stat(folder.c_str(), &info) != 0) return files::reasonFromErrno(errno);
+    if (!S_ISDIR(info.st_mode)) return "not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return files::reasonFromErrno(errno);
     return "";
 }
 

@@ -446,6 +446,11 @@ def scenario_title_openbox(session):
     check(" = " in frame, "openbox frames the window")
     picture = choose_picture(session, window, "3", "1")
     check_title_properties(session, picture)
+    finish_then_quit(session, picture)
+
+
+def finish_then_quit(session, picture):
+    """The picture to its end, a key for the next turn, then item 7: status 0."""
     picture_finished(session, picture)
     session.key("space")
     menu = session.new_window(picture)
@@ -457,14 +462,7 @@ def scenario_title_openbox(session):
 
 def one_picture_then_quit(session):
     """One picture, a key for the next turn, then item 7: status 0."""
-    picture = choose_picture(session, session.window(), "3", "1")
-    picture_finished(session, picture)
-    session.key("space")
-    menu = session.new_window(picture)
-    wait_for(lambda: on_shape_menu(session, menu), 10, "the shape menu after the picture")
-    session.key("7")
-    rc = session.app.wait(timeout=10)
-    check(rc == 0, f"exit status {rc}")
+    finish_then_quit(session, choose_picture(session, session.window(), "3", "1"))
 
 
 def scenario_stdio(args):
