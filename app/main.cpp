@@ -1,4 +1,5 @@
 // Fogloom: a window of slowly growing, blurring pictures of grey shapes.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "app/main_loop.h"
 #include "app/options.h"
+#include "files/whole_file.h"
 #include "platform/process.h"
 #include "platform/sdl_platform.h"
 #include "surface/presentation.h"
@@ -17,7 +19,15 @@ int main(int argc, char** argv) {
     const fogloom::CommandLine commandLine = fogloom::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     std::fputs(commandLine.out.c_str(), stdout);
     std::fputs(commandLine.err.c_str(), stderr);
-    if (!commandLine.options) return std::fflush(stdout) == 0 ? commandLine.status : 1;
+    if (!commandLine.options) {
+        // An answer that could not be written whole is no success.
+        if (std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "fogloom: cannot write to standard output: %s\n",
+                         fogloom::files::reasonFromErrno(errno).c_str());
+            return 1;
+        }
+        return commandLine.status;
+    }
     const fogloom::Options& options = *commandLine.options;
 
     fogloom::platform::SdlPlatform platform(fogloom::screenFeed(),

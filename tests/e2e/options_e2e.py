@@ -54,6 +54,11 @@ def scenario_command_line(app, close_tool, render):
         check(first.startswith("fogloom: ") and reason in first, f"{args}: first line {first!r}")
         check("usage: fogloom " in result.stderr, f"{args}: no usage in {result.stderr!r}")
         check(result.stdout == "", f"{args}: wrote to stdout")
+    # A full disk: no success for an answer that was not written.
+    result = subprocess.run(f"{app} --version > /dev/full", shell=True, env=env, capture_output=True, text=True,
+                            timeout=20)
+    check(result.returncode == 1 and "no space left on device" in result.stderr,
+          f"--version to /dev/full: {result.returncode} {result.stderr!r}")
     # Closed output: the answer is lost, never a crash.
     result = subprocess.run(f"{app} --help >&-", shell=True, env=env, capture_output=True, text=True, timeout=20)
     check(result.returncode in (0, 1), f"--help with stdout closed: status {result.returncode}")
