@@ -128,14 +128,20 @@ TEST(PauseTest, APauseInterruptedBySignalsStillLastsItsTime) {
 }
 
 TEST(PauseTest, FineTimerSlackAppliesToTheCallingThread) {
-    long slack = -1;
-    std::thread program([&] {
-        platform::useFineTimerSlack();
-        slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    // From a thread with the kernel's usual 50 us, whatever earlier tests did to this one.
+    long slack = -1, starterSlack = -1;
+    std::thread starter([&] {
+        prctl(PR_SET_TIMERSLACK, 50000UL, 0UL, 0UL, 0UL);
+        std::thread program([&] {
+            platform::useFineTimerSlack();
+            slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+        });
+        program.join();
+        starterSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
     });
-    program.join();
+    starter.join();
     EXPECT_EQ(slack, 1);
-    EXPECT_NE(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 1) << "other threads keep theirs";
+    EXPECT_EQ(starterSlack, 50000) << "other threads keep theirs";
 }
 
 }  // namespace
