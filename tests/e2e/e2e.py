@@ -315,9 +315,7 @@ def scenario_window_and_turns(session):
     check(all(r == g == b for r, g, b in greys), "every picture pixel is a neutral grey")
     check((255, 255, 255) in greys or len(greys) > 10, "the picture shows shapes")
 
-    session.key("space")
-    menu = session.new_window(picture)
-    wait_for(lambda: on_shape_menu(session, menu), 10, "the next turn's shape menu")
+    next_turn(session, picture, "the next turn's shape menu")
 
 
 def scenario_frame_moves(session):
@@ -358,9 +356,7 @@ def scenario_quit(session):
     """Item 7 ends the program with status 0."""
     window = session.window()
     wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
-    session.key("7")
-    rc = session.app.wait(timeout=10)
-    check(rc == 0, f"exit status {rc}")
+    quit_from_menu(session)
 
 
 def scenario_close_during_picture(session):
@@ -370,9 +366,7 @@ def scenario_close_during_picture(session):
     session.request_close(picture)
     menu = session.new_window(picture, timeout=30)
     wait_for(lambda: on_shape_menu(session, menu), 10, "the shape menu after the picture")
-    session.key("7")
-    rc = session.app.wait(timeout=10)
-    check(rc == 0, f"exit status {rc}")
+    quit_from_menu(session)
 
 
 def scenario_no_sound(session):
@@ -384,9 +378,7 @@ def scenario_no_sound(session):
         session.key("Return")
         window = session.new_window(picture)
     wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
-    session.key("7")
-    rc = session.app.wait(timeout=10)
-    check(rc == 0, f"exit status {rc}")
+    quit_from_menu(session)
     err = session.app.stderr.read().decode(errors="replace")
     session.app.stderr = None
     notices = [line for line in err.splitlines() if line.startswith("fogloom: no sound")]
@@ -449,15 +441,26 @@ def scenario_title_openbox(session):
     finish_then_quit(session, picture)
 
 
-def finish_then_quit(session, picture):
-    """The picture to its end, a key for the next turn, then item 7: status 0."""
-    picture_finished(session, picture)
+def next_turn(session, picture, what="the shape menu after the picture"):
+    """A key after the picture; returns the next turn's window once it shows the shape menu."""
     session.key("space")
     menu = session.new_window(picture)
-    wait_for(lambda: on_shape_menu(session, menu), 10, "the shape menu after the picture")
+    wait_for(lambda: on_shape_menu(session, menu), 10, what)
+    return menu
+
+
+def quit_from_menu(session):
+    """Item 7 of the shape menu: the program ends with status 0."""
     session.key("7")
     rc = session.app.wait(timeout=10)
     check(rc == 0, f"exit status {rc}")
+
+
+def finish_then_quit(session, picture):
+    """The picture to its end, a key for the next turn, then item 7: status 0."""
+    picture_finished(session, picture)
+    next_turn(session, picture)
+    quit_from_menu(session)
 
 
 def one_picture_then_quit(session):
@@ -528,13 +531,7 @@ def scenario_keys_across_switch(session):
             picture = wait_for(next_picture, 6, "the next picture")
         except Failure:
             raise Failure(f"attempt {attempt}: the digits typed during the switch never made a new picture")
-    picture_finished(session, picture)
-    session.key("space")
-    menu = session.new_window(picture)
-    wait_for(lambda: on_shape_menu(session, menu), 10, "the shape menu")
-    session.key("7")
-    rc = session.app.wait(timeout=10)
-    check(rc == 0, f"exit status {rc}")
+    finish_then_quit(session, picture)
 
 
 def scenario_window_destroyed(args):
@@ -670,12 +667,8 @@ def scenario_scale(session):
     session.run("xdotool", "mousemove", "--window", str(picture), "400", "700", "click", "1")
     time.sleep(0.5)
     check(session.windows() == [picture], "a mouse click ended the wait after the picture")
-    session.key("space")
-    menu = session.new_window(picture)
-    wait_for(lambda: on_shape_menu(session, menu), 10, "the next turn's shape menu")
-    session.key("7")
-    rc = session.app.wait(timeout=10)
-    check(rc == 0, f"exit status {rc}")
+    next_turn(session, picture, "the next turn's shape menu")
+    quit_from_menu(session)
 
 
 def scenario_scale_too_large(session):
@@ -683,10 +676,8 @@ def scenario_scale_too_large(session):
     window = session.window()
     check(session.geometry(window)[2:] == (WIDTH, HEIGHT), "the window is at scale 1")
     wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
-    session.key("7")
-    rc = session.app.wait(timeout=10)
+    quit_from_menu(session)
     err = session.stderr_text()
-    check(rc == 0, f"exit status {rc}")
     check(err == "fogloom: scale 8 does not fit the display (1024 x 768 free); using scale 1\n", f"stderr {err!r}")
 
 
@@ -712,13 +703,9 @@ def scenario_fullscreen(session):
     picture = choose_picture(session, window, "3", "1")
     picture_finished(session, picture)
     check_fullscreen(picture, "the picture")
-    session.key("space")
-    menu = session.new_window(picture)
-    wait_for(lambda: on_shape_menu(session, menu), 10, "the next turn's shape menu")
+    menu = next_turn(session, picture, "the next turn's shape menu")
     check_fullscreen(menu, "the next menu")
-    session.key("7")
-    rc = session.app.wait(timeout=10)
-    check(rc == 0, f"exit status {rc}")
+    quit_from_menu(session)
 
 
 SCENARIOS = {

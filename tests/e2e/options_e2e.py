@@ -139,11 +139,8 @@ def scenario_seed_and_save(app, close_tool, render):
             saved = sorted(os.listdir(folder))
             check(len(saved) == 2 and saved[0].endswith("-squares-10.gif") and saved[1].endswith("-squares-10.png"),
                   f"saved files {saved}")
-            session.key("space")
-            menu = session.new_window(picture)
-            wait_for(lambda: e2e.on_shape_menu(session, menu), 10, "the next shape menu")
-            session.key("7")
-            check(session.app.wait(timeout=10) == 0, "exit status")
+            e2e.next_turn(session, picture)
+            e2e.quit_from_menu(session)
         finally:
             session.close()
         png, gif = os.path.join(folder, saved[1]), os.path.join(folder, saved[0])
