@@ -53,9 +53,12 @@ void PictureSaver::begin(const SavedPicture& picture) { post({Message::Kind::Beg
 void PictureSaver::addFrame(const PixelView& screen) {
     Message message{Message::Kind::Frame, {}, {}};
     message.pixels.resize(static_cast<std::size_t>(PictureWidth) * PictureHeight);
-    for (int y = 0; y < PictureHeight; ++y)
-        for (int x = 0; x < PictureWidth; ++x)
-            message.pixels[static_cast<std::size_t>(y) * PictureWidth + x] = screen.get(x, y) & 0xFFFFFF;
+    // Whole rows of the true-colour picture: the copy stays off the picture's pace.
+    for (int y = 0; y < PictureHeight; ++y) {
+        const std::uint32_t* in = screen.row32(y);
+        std::uint32_t* out = message.pixels.data() + static_cast<std::size_t>(y) * PictureWidth;
+        for (int x = 0; x < PictureWidth; ++x) out[x] = in[x] & 0xFFFFFF;
+    }
     post(std::move(message));
 }
 

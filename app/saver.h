@@ -36,7 +36,7 @@ public:
 
     // A picture begins; its frames follow.
     void begin(const SavedPicture& picture);
-    // The 272 x 480 screen after one more layer (copied at once).
+    // The 272 x 480 true-colour screen after one more layer (copied at once).
     void addFrame(const PixelView& screen);
     // The picture is finished: its last frame is the PNG.
     void finish();
