@@ -62,26 +62,31 @@ LayerValues drawLayerValues(const ShapeRecipe& recipe, platform::Rand15& random)
     return layerValuesFrom(recipe, u);
 }
 
+namespace {
+
+// A layer's blur: two passes of dx -2..0, dy -1..1 at alpha 63, 18 blends in all.
+constexpr int BlurPasses = 2;
+
+}  // namespace
+
 void blurCanvas(const WorkImages& images, PictureSink& sink) {
-    // The 18 blends (two passes of dx -2..0, dy -1..1, alpha 63) in one sweep that gives the
-    // same pixels as one blit after another, then the pause that paces the picture: the
-    // canvas is off screen, so nobody sees the blends apart anyway.
-    constexpr int Passes = 2;
-    blurPixels(imageView(images.canvas()), imageView(images.snapshot()), 63, Passes);
-    sink.paceBlends(Passes * BlurBlendsPerPass);
+    // The 18 blends in one sweep that gives the same pixels as one blit after another, then
+    // the pause that paces the picture: the canvas is off screen, so nobody sees the blends
+    // apart anyway.
+    blurPixels(imageView(images.canvas()), imageView(images.snapshot()), 63, BlurPasses);
+    sink.paceBlends(BlurPasses * BlurBlendsPerPass);
 }
 
 namespace {
 
-// Steps 5 and 6 of a layer in one sweep: the snapshot gets the canvas as it is, and the
+// A layer's snapshot and blur in one sweep: the snapshot gets the canvas as it is, and the
 // canvas then gets exactly blurCanvas's 18 blends of it, with the same pause. The blends
 // read each canvas row from a small ring of rows read ahead of the ones being written, not
 // from the snapshot, so the canvas is not read twice; the snapshot still ends each layer
 // 544 x 960 and equal to the canvas before its blur.
 void snapshotAndBlurCanvas(const WorkImages& images, PictureSink& sink) {
-    constexpr int Passes = 2;
-    snapshotAndBlurPixels(imageView(images.canvas()), images.snapshot(), Passes);
-    sink.paceBlends(Passes * BlurBlendsPerPass);
+    snapshotAndBlurPixels(imageView(images.canvas()), images.snapshot(), BlurPasses);
+    sink.paceBlends(BlurPasses * BlurBlendsPerPass);
 }
 
 }  // namespace
