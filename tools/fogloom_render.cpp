@@ -270,9 +270,10 @@ const char* Footer =
     "pictures they must give every file a name of its own.\n"
     "Every PNG carries text chunks Kind, Layers, State and Version: --state with that State makes\n"
     "the picture again.\n"
-    "Exit status: 0 all written, 1 a file could not be written (the reason follows), 2 bad\n"
-    "arguments, 128 + the signal's number when stopped by SIGINT or SIGTERM (the files written\n"
-    "until then are whole, nothing else is left).\n";
+    "An option that takes a value is given at most once.\n"
+    "Exit status: 0 all written, 1 a file (or this help) could not be written (the reason\n"
+    "follows), 2 bad arguments, 128 + the signal's number when stopped by SIGINT or SIGTERM\n"
+    "(the files written until then are whole, nothing else is left).\n";
 
 }  // namespace
 
