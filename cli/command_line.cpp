@@ -38,8 +38,11 @@ std::string strayReason(const std::vector<std::string>& stray) {
             afterDashes = true;  // everything after "--" is an argument, even "--scale"
             continue;
         }
-        if (!afterDashes && looksLikeOption(argument))
-            return "unknown option " + argument.substr(0, argument.find('='));
+        if (!afterDashes && looksLikeOption(argument)) {
+            // "--colour=red" names the option "--colour".
+            const bool longName = argument[1] == '-';
+            return "unknown option " + (longName ? argument.substr(0, argument.find('=')) : argument);
+        }
         return "unexpected argument '" + argument + "'";
     }
     return "";

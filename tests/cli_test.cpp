@@ -52,6 +52,7 @@ TEST(CommandLineWordsTest, EveryProblemInOneLowerCaseLine) {
         {{"-x"}, "unknown option -x"},
         {{"-x", "2"}, "unknown option -x"},
         {{"-hx"}, "unknown option -x"},
+        {{"-x=1"}, "unknown option -x=1"},
         {{"--colour=red", "--name"}, "--name needs a value"},  // CLI11's own problems come first
         {{"--colour=red"}, "unknown option --colour"},
         {{"--nam", "x"}, "unknown option --nam"},
