@@ -16,8 +16,9 @@ import re
 import sys
 
 # "  3/250 Test   #7: Icon.At32 ......   Passed    0.01 sec" (or ***Failed, ***Timeout,
-# ***Exception: SegFault, ***Not Run, ***Skipped ...).
-RESULT = re.compile(r"^\s*(\d+)/(\d+) Test\s+#\d+: (\S+) \.*\s*(.*?)\s+(\d+\.\d+ sec)\s*$")
+# ***Exception: SegFault, ***Not Run, ***Skipped ...). A name may hold spaces, as the
+# parameterised tests' "Table/Case  # GetParam() = ..." do.
+RESULT = re.compile(r"^\s*(\d+)/(\d+) Test\s+#\d+: (.+?) \.{3,}\s*(\S.*?)\s+(\d+\.\d+ sec)\s*$")
 START = re.compile(r"^\s*Start\s+\d+: ")
 SUMMARY = re.compile(r"^\d+% tests passed")
 

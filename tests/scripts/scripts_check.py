@@ -61,7 +61,7 @@ def check_run(source, fogloom):
 
 
 # The tests of the stand-in build folder: 30 that pass (their output is no concern of the
-# console), one that fails with two lines on stdout, one long one and one on stderr, one that
+# console; one has spaces in its name, as parameterised tests have), one that fails with two lines on stdout, one long one and one on stderr, one that
 # runs out of time after a line, and one that is skipped.
 LONG = "x" * 250
 FAILING_OUTPUT = ["first line of the failure", LONG, "said on stderr"]
@@ -69,7 +69,8 @@ PASSING = 30
 
 
 def ctest_file(with_failures):
-    lines = [f'add_test(pass{i:02} "sh" "-c" "echo output of a passing test {i}")' for i in range(PASSING)]
+    lines = [f'add_test(pass{i:02} "sh" "-c" "echo output of a passing test {i}")' for i in range(PASSING - 1)]
+    lines.append('add_test("Table/Case  # GetParam() = 7" "sh" "-c" "echo output of a passing test")')
     lines.append('add_test(skipped "sh" "-c" "exit 77")')
     lines.append("set_tests_properties(skipped PROPERTIES SKIP_RETURN_CODE 77)")
     if with_failures:
@@ -114,7 +115,7 @@ def check_test(source):
         check(lines[-1].startswith("full log: build/test.log"), f"the log is not named last:\n{out}")
         with open(os.path.join(work, "build", "test.log")) as f:
             log = f.read()
-        for text in ["[120/120] Building CXX object something120.o", ": pass00 ", ": pass29 ", LONG, "said on stderr"]:
+        for text in ["[120/120] Building CXX object something120.o", ": pass00 ", ": pass28 ", LONG, "said on stderr"]:
             check(text in log, f"build/test.log lacks {text!r}")
 
         # All passing: status 0 and no failure.
