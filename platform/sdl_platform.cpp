@@ -306,6 +306,7 @@ void SdlPlatform::handleEvent(const void* raw) {
             }
             break;
         case SDL_KEYDOWN: {
+            if (heldPress_) break;
             const PressedKey press = pressedKeyOf(event.key.keysym);
             // The text a press types follows it as an event of its own; it is judged by
             // the modifiers of its press, not by those held when it is handled.
@@ -315,10 +316,18 @@ void SdlPlatform::handleEvent(const void* raw) {
         }
         case SDL_MOUSEBUTTONDOWN: feed_.pointerPressed(); break;
         case SDL_TEXTINPUT:
+            if (heldPress_) break;
             for (const char32_t c : decodeUtf8(event.text.text))
                 if (const std::uint32_t value = keyValueOfText(c, lastModifiers_)) feed_.keyTyped(value);
             break;
         case SDL_SYSWMEVENT: {
+            // A key held down since before a window of the program had the keyboard: nothing
+            // that SDL makes of its repeats is typed.
+            switch (system_->readKeyMessage(*event.syswm.msg)) {
+                case WindowSystem::KeyMessage::Press: heldPress_ = false; break;
+                case WindowSystem::KeyMessage::HeldPress: heldPress_ = true; break;
+                case WindowSystem::KeyMessage::Other: break;
+            }
             const auto ours = [&](const std::unique_ptr<Window>& w) {
                 return w && system_->destroyedElsewhere(*event.syswm.msg, w->window);
             };

@@ -71,6 +71,7 @@ private:
     std::vector<std::unique_ptr<Window>> retired_;
     std::chrono::steady_clock::time_point retiredAt_{};
     KeyModifiers lastModifiers_{};
+    bool heldPress_ = false;  // the last key pressed was down before the window had the keyboard
     std::mutex requestLock_;
     std::condition_variable requestDone_;
     std::deque<Request*> requests_;

@@ -1,12 +1,14 @@
 // The SDL window on X11: the caption as the window system reads it, a black background,
-// the check for a window manager, and the end of the program when the X server goes away or
-// another client destroys its window.
+// the check for a window manager, keys held down since before the window had the keyboard,
+// and the end of the program when the X server goes away or another client destroys its
+// window.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 
 #include "platform/codepage.h"
@@ -115,6 +117,45 @@ public:
         const XEvent& event = message.msg.x11.event;
         return event.type == DestroyNotify && event.xdestroywindow.window == xWindowOf(window).window;
     }
+
+    // The server repeats a held key by pressing it again and again for whichever window has
+    // the keyboard; SDL takes the first repeat of a key it never saw go down for a new press.
+    // Right after a window of the program gets the keyboard the server tells which keys are
+    // down at that point of the event stream: those whose press none of the program's windows
+    // saw were pressed before, or elsewhere, and their repeats count for nothing until they
+    // are released.
+    KeyMessage readKeyMessage(const SDL_SysWMmsg& message) override {
+        const XEvent& event = message.msg.x11.event;
+        switch (event.type) {
+            case KeymapNotify: {
+                std::bitset<Keys> down;
+                // Byte 0 stands for keycodes 0 to 7, which no key has.
+                for (std::size_t code = 8; code < Keys; ++code)
+                    down[code] = (static_cast<unsigned char>(event.xkeymap.key_vector[code / 8]) >> (code % 8)) & 1;
+                seen_ &= down;
+                held_ = down & ~seen_;
+                return KeyMessage::Other;
+            }
+            case KeyPress: {
+                const unsigned code = event.xkey.keycode % Keys;
+                if (held_[code]) return KeyMessage::HeldPress;
+                seen_[code] = true;
+                return KeyMessage::Press;
+            }
+            case KeyRelease: {
+                const unsigned code = event.xkey.keycode % Keys;
+                held_[code] = false;
+                seen_[code] = false;
+                return KeyMessage::Other;
+            }
+            default: return KeyMessage::Other;
+        }
+    }
+
+private:
+    static constexpr std::size_t Keys = 256;
+    std::bitset<Keys> seen_;  // down, and their press reached a window of the program
+    std::bitset<Keys> held_;  // down since before a window of the program had the keyboard
 };
 
 }  // namespace

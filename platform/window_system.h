@@ -16,6 +16,14 @@ namespace fogloom::platform {
 
 class WindowSystem {
 public:
+    // What a message of the system's own is to the keyboard. The key events that SDL makes
+    // of a message come after it.
+    enum class KeyMessage {
+        Other,
+        Press,      // a key went down while a window of the program had the keyboard
+        HeldPress,  // a key down since before that, repeating: it counts once released and pressed again
+    };
+
     virtual ~WindowSystem() = default;
     // Right after SDL's video has started under this system: what the system needs set up.
     // False, with the reason, when the program's window can't be shown under it.
@@ -33,6 +41,9 @@ public:
     // Whether a message of the system's own says that `window` was destroyed by another
     // program.
     virtual bool destroyedElsewhere(const SDL_SysWMmsg&, SDL_Window*) { return false; }
+    // Reads a message of the system's own for the keyboard. Systems whose keys reach a
+    // window only when pressed while it has the keyboard need nothing here.
+    virtual KeyMessage readKeyMessage(const SDL_SysWMmsg&) { return KeyMessage::Other; }
 };
 
 // Before SDL starts, with no video driver asked for: false, with the reason, when there is

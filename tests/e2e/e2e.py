@@ -77,10 +77,11 @@ class Session:
     """An Xvfb server with the program running in it, under openbox when `wm` is set.
 
     `closed` names standard descriptors the program starts without; `stderr` replaces the
-    pipe its stderr is read from."""
+    pipe its stderr is read from; `before` is called with the session once the display is up,
+    before the program starts."""
 
     def __init__(self, app, close_tool, extra_env=None, wm=False, closed=(), stderr=subprocess.PIPE,
-                 args=(), desktop=DESKTOP, view=(1, 0, 0)):
+                 args=(), desktop=DESKTOP, view=(1, 0, 0), before=None):
         self.close_tool = close_tool
         self.desktop = desktop
         self.view = view  # (scale, left, top): where the screen shows in the window
@@ -98,6 +99,9 @@ class Session:
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False),
                      10, "openbox to manage the screen")
+
+        if before is not None:
+            before(self)
 
         def close_descriptors():
             for fd in closed:
@@ -534,6 +538,50 @@ def scenario_keys_across_switch(session):
     finish_then_quit(session, picture)
 
 
+def scenario_held_keys(args, wm=False):
+    """A key already down when the program starts types nothing, however long the server
+    repeats it: not the 7 that quits on the shape menu, not the Return that ends --demo. Once
+    released and pressed again it counts."""
+    def holding(key):
+        def before(session):
+            # Repeats begin 200 ms after a press, 50 a second: a second held is dozens of them.
+            session.run("xset", "r", "rate", "200", "50")
+            session.run("xdotool", "keydown", key)
+        return before
+
+    def still_running(session, what):
+        check(session.app.poll() is None, f"{what}: the program ended with status {session.app.poll()}")
+
+    session = Session(args.app, args.close_tool, wm=wm, before=holding("7"))
+    try:
+        window = session.window()
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        time.sleep(1.0)
+        still_running(session, "7 held from before the start")
+        check(session.windows() == [window] and on_shape_menu(session, window), "the shape menu went on")
+        session.run("xdotool", "keyup", "7")
+        time.sleep(0.3)
+        still_running(session, "7 released")
+        quit_from_menu(session)
+    finally:
+        session.close()
+
+    session = Session(args.app, args.close_tool, wm=wm, args=("--demo", "--hold", "1", "--quiet"),
+                      before=holding("Return"))
+    try:
+        window = session.window()
+        picture_finished(session, window)
+        still_running(session, "Return held from before the start, a picture later")
+        session.run("xdotool", "keyup", "Return")
+        time.sleep(0.3)
+        still_running(session, "Return released")
+        session.key("Return")
+        rc = session.app.wait(timeout=10)
+        check(rc == 0, f"--demo ended by a Return pressed again: status {rc}")
+    finally:
+        session.close()
+
+
 def scenario_window_destroyed(args):
     """Another client destroying the window, on a menu or while a picture waits for its key:
     one line of the program's own, status 1."""
@@ -729,6 +777,8 @@ OWN_SESSIONS = {
     "title-locales": scenario_title_locales,
     "stdio": scenario_stdio,
     "window-destroyed": scenario_window_destroyed,
+    "held-keys": scenario_held_keys,
+    "held-keys-openbox": lambda args: scenario_held_keys(args, wm=True),
 }
 # Scenarios that need their environment changed, or a window manager.
 EXTRA_ENV = {"no-sound": {"SDL_AUDIODRIVER": "no-such-driver"}}
