@@ -245,10 +245,18 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     w->height = height;
     SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width * scale_,
                    height * scale_};
+    // Placed on the display as it is now, which may no longer be as it was when SDL started.
+    SDL_Rect display{};
+    const bool known = system_->displayBounds(display);
+    if (known) {
+        place.x = display.x + (display.w - place.w) / 2;
+        place.y = display.y + (display.h - place.h) / 2;
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (options_.fullscreen && fullscreenByHand_ && SDL_GetDisplayBounds(0, &place) == 0)
+    if (options_.fullscreen && fullscreenByHand_ && known) {
+        place = display;
         flags |= SDL_WINDOW_BORDERLESS;
-    else if (options_.fullscreen)
+    } else if (options_.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w->window = SDL_CreateWindow("", place.x, place.y, place.w, place.h, flags);
     if (w->window == nullptr) {
@@ -320,7 +328,9 @@ void SdlPlatform::handleEvent(const void* raw) {
             for (const char32_t c : decodeUtf8(event.text.text))
                 if (const std::uint32_t value = keyValueOfText(c, lastModifiers_)) feed_.keyTyped(value);
             break;
+        case SDL_DISPLAYEVENT: followDisplay(); break;
         case SDL_SYSWMEVENT: {
+            if (system_->displayChanged(*event.syswm.msg)) followDisplay();
             // A key held down since before a window of the program had the keyboard: nothing
             // that SDL makes of its repeats is typed.
             switch (system_->readKeyMessage(*event.syswm.msg)) {
@@ -339,6 +349,28 @@ void SdlPlatform::handleEvent(const void* raw) {
         }
         default: break;  // SDL_QUIT follows a close request, which the window event already queued
     }
+}
+
+// The display changed: a window laid over it by hand takes its new place and size (the
+// next refresh places the screen in it anew), as a window manager does with the fullscreen
+// windows it looks after; a window left wholly or partly off the display comes back to its
+// middle.
+void SdlPlatform::followDisplay() {
+    if (!window_ || (options_.fullscreen && !fullscreenByHand_)) return;
+    SDL_Rect display{};
+    if (!system_->displayBounds(display)) return;
+    SDL_Window* window = window_->window;
+    if (options_.fullscreen) {
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+        return;
+    }
+    SDL_Rect place{};
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.w, &place.h);
+    SDL_Rect shown{};
+    if (SDL_IntersectRect(&place, &display, &shown) && shown.w == place.w && shown.h == place.h) return;
+    SDL_SetWindowPosition(window, display.x + (display.w - place.w) / 2, display.y + (display.h - place.h) / 2);
 }
 
 void SdlPlatform::refresh() {

@@ -56,6 +56,7 @@ private:
     void retire();
     void dropRetired();
     void handleEvent(const void* event);
+    void followDisplay();
     void refresh();
     void openAudio();
 

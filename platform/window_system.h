@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+struct SDL_Rect;
 struct SDL_Window;
 struct SDL_SysWMmsg;
 
@@ -31,6 +32,12 @@ public:
     // Whether a fullscreen window has to be laid over the display by hand, there being no
     // window manager to ask for fullscreen.
     virtual bool fullscreenByHand() { return false; }
+    // Where the primary display lies on the desktop and its size, as they are now. False
+    // when they can't be had.
+    virtual bool displayBounds(SDL_Rect& bounds);
+    // Whether a message of the system's own says that the displays changed (a new size, a
+    // display added or taken away).
+    virtual bool displayChanged(const SDL_SysWMmsg&) { return false; }
     // A new window, before it is shown: black until the screen is first drawn in it.
     virtual void prepareWindow(SDL_Window*) {}
     // Puts the caption on a window; `title` is Windows-1252.

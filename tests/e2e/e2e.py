@@ -756,6 +756,78 @@ def scenario_fullscreen(session):
     quit_from_menu(session)
 
 
+def shrink_display(session, size):
+    """Changes the screen's size with RandR, as a display's resolution is changed; returns
+    once the server holds the new size."""
+    width, height = size
+    name = f"{width}x{height}"
+    session.run("xrandr", "--newmode", name, "0", str(width), str(width), str(width), str(width),
+                str(height), str(height), str(height), str(height))
+    session.run("xrandr", "--addmode", "screen", name)
+    session.run("xrandr", "--output", "screen", "--mode", name)
+    root = session.run("xwininfo", "-root")
+    check(f"Width: {width}" in root and f"Height: {height}" in root, f"the screen did not change: {root!r}")
+    session.desktop = size
+
+
+def scenario_display_shrinks(args, wm=False):
+    """A 3840 x 2160 display shrunk to 640 x 480 while the program runs: the fullscreen window
+    follows it at once, the screen then at scale 1 in its middle, and so does every window
+    after it. Not fullscreen, the window left off the smaller display comes back to its
+    middle, and the windows after it open there."""
+    big, small = (3840, 2160), (640, 480)
+
+    def check_covers(window, scale, what):
+        left, top = (session.desktop[0] - scale * WIDTH) // 2, (session.desktop[1] - scale * HEIGHT) // 2
+        check(session.geometry(window) == (0, 0, *session.desktop), f"{what}: geometry {session.geometry(window)}")
+        dump = session.dump(window)
+        check((dump.width, dump.height) == session.desktop, f"{what}: the window holds {dump.width}x{dump.height}")
+        check_black_around(dump, scale, left, top)
+        check_blocks(dump, scale, left, top)
+        return dump, left, top
+
+    session = Session(args.app, args.close_tool, wm=wm, args=("--fullscreen",), desktop=big,
+                      view=(4, (big[0] - 4 * WIDTH) // 2, (big[1] - 4 * HEIGHT) // 2))
+    try:
+        window = session.window()
+        wait_for(lambda: session.geometry(window) == (0, 0, *big), 10,
+                 f"the window to cover the display (it is {session.geometry(window)})")
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        check_covers(window, 4, "the menu before the change")
+        shrink_display(session, small)
+        session.view = (1, (small[0] - WIDTH) // 2, 0)
+        wait_for(lambda: session.geometry(window) == (0, 0, *small), 10,
+                 f"the window to follow the display (it is {session.geometry(window)})")
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu on the smaller display")
+        dump, left, top = check_covers(window, 1, "the menu after the change")
+        check_menu_cells(lambda px, py: dump.pixel(left + px, top + py))
+        picture = choose_picture(session, window, "3", "1")
+        picture_finished(session, picture)
+        check_covers(picture, 1, "the picture after the change")
+        menu = next_turn(session, picture, "the next turn's shape menu")
+        check_covers(menu, 1, "the next menu")
+        quit_from_menu(session)
+    finally:
+        session.close()
+    if wm:
+        return
+
+    session = Session(args.app, args.close_tool, desktop=big)
+    try:
+        window = session.window()
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        shrink_display(session, small)
+        centred = ((small[0] - WIDTH) // 2, (small[1] - HEIGHT) // 2, WIDTH, HEIGHT)
+        wait_for(lambda: session.geometry(window) == centred, 10,
+                 f"the menu's window to come back on the display (it is at {session.geometry(window)})")
+        picture = choose_picture(session, window, "3", "1")
+        position = session.geometry(picture)
+        check(position == centred, f"the window opened after the change is at {position}, not centred on {small}")
+        finish_then_quit(session, picture)
+    finally:
+        session.close()
+
+
 SCENARIOS = {
     "window-and-turns": scenario_window_and_turns,
     "frame-moves": scenario_frame_moves,
@@ -779,6 +851,8 @@ OWN_SESSIONS = {
     "window-destroyed": scenario_window_destroyed,
     "held-keys": scenario_held_keys,
     "held-keys-openbox": lambda args: scenario_held_keys(args, wm=True),
+    "display-shrinks": scenario_display_shrinks,
+    "display-shrinks-openbox": lambda args: scenario_display_shrinks(args, wm=True),
 }
 # Scenarios that need their environment changed, or a window manager.
 EXTRA_ENV = {"no-sound": {"SDL_AUDIODRIVER": "no-such-driver"}}
