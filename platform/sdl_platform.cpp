@@ -146,7 +146,7 @@ bool SdlPlatform::start(std::string& error) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (!filled(asked) && !displayReachable(error)) return false;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = SDL_GetError();
+        error = videoFailure(asked);
         return false;
     }
     // Some drivers draw nowhere. SDL falls back to them when it finds no display; asked for
@@ -272,6 +272,15 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     }
     SDL_ShowWindow(w->window);
     SDL_RaiseWindow(w->window);
+    // A window with nothing to draw on would run the program unseen.
+    SDL_ClearError();
+    if (SDL_GetWindowSurface(w->window) == nullptr) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* why = SDL_GetError();
+        failure_ = std::string("cannot show the window under the video driver \"") + (driver ? driver : "") +
+                   "\": " + (filled(why) ? why : "it gives the window no surface to draw on");
+        return false;
+    }
     frame_.assign(static_cast<std::size_t>(width) * height, 0);
     incoming_.assign(frame_.size(), 0);
     window_ = std::move(w);
@@ -347,7 +356,15 @@ void SdlPlatform::handleEvent(const void* raw) {
             }
             break;
         }
-        default: break;  // SDL_QUIT follows a close request, which the window event already queued
+        // SDL_QUIT follows a close request, which the window event already queued; or the
+        // display went away.
+        case SDL_QUIT:
+            if (window_ && system_->displayLost(window_->window)) {
+                failure_ = "the connection to the display was lost; ending";
+                failed_ = true;
+            }
+            break;
+        default: break;
     }
 }
 

@@ -21,7 +21,7 @@ namespace {
 // The X server went away (killed, or the session ended): nothing can be shown any more.
 // Xlib gives no way back from here, so end at once with a clear word, without running
 // anything that the program's own thread might still be using.
-int displayLost(Display*) {
+int connectionLost(Display*) {
     static constexpr char message[] = "fogloom: the connection to the display was lost; ending\n";
     endAtOnce(message, sizeof message - 1);
 }
@@ -119,7 +119,7 @@ public:
     }
 
     bool begin(std::string&) override {
-        XSetIOErrorHandler(&displayLost);
+        XSetIOErrorHandler(&connectionLost);
         XSetErrorHandler(&windowSystemError);
         // X events come through as well, so that a window destroyed by another client is seen.
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);

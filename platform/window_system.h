@@ -45,6 +45,10 @@ public:
     // Makes SDL read every event the system has delivered to the program's windows until
     // now, before one of them goes (SDL drops the events of a window it no longer knows).
     virtual void readDelivered(SDL_Window*) {}
+    // Whether the connection to the display is gone, when SDL says no more than that the
+    // program should quit (a system that ends the program itself on a lost display needs
+    // nothing here).
+    virtual bool displayLost(SDL_Window*) { return false; }
     // Whether a message of the system's own says that `window` was destroyed by another
     // program.
     virtual bool destroyedElsewhere(const SDL_SysWMmsg&, SDL_Window*) { return false; }
@@ -57,12 +61,17 @@ public:
 // plainly no display to reach.
 bool displayReachable(std::string& error);
 
+// Why SDL's video could not start under the video driver `asked` (may be null: none was
+// asked for), in the program's words where it knows better than SDL.
+std::string videoFailure(const char* asked);
+
 // The window system behind SDL's video driver `driver` ("x11", "wayland", ...); the base
 // class for a driver the build has nothing of its own for.
 std::unique_ptr<WindowSystem> windowSystemFor(const std::string& driver);
 
 // The systems, each from its own file; a build has those of its target.
 std::unique_ptr<WindowSystem> x11WindowSystem();
+std::unique_ptr<WindowSystem> waylandWindowSystem();
 
 // Ends the process at once with `line` as its last words on stderr, running nothing more:
 // for a window system that can't go on, from whatever thread notices it.
