@@ -270,6 +270,24 @@ def scenario_wayland_fullscreen(app):
         session.close()
 
 
+def scenario_wayland_scale(app):
+    """--scale 2 under Wayland: a 544 x 960 window, every screen pixel a 2 x 2 block."""
+    scale = 2
+    session = WaylandSession(app, args=("--scale", str(scale)), desktop=(1280, 1024))
+    session.view = (scale, 0, 0)
+    try:
+        window = session.window(size=(WIDTH * scale, HEIGHT * scale))
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        dump = session.dump()
+        x, y = window.place[:2]
+        e2e.check_blocks(dump, scale, x, y)
+        e2e.check_menu_cells(lambda px, py: dump.pixel(x + scale * px, y + scale * py))
+        session.key("7")
+        check(session.app.wait(timeout=10) == 0, "exit status after item 7")
+    finally:
+        session.close()
+
+
 def scenario_wayland_messages(app):
     """Where the window can't be shown under Wayland, one line says why and the status is 1:
     no compositor, no surface for the window, the compositor gone while the program runs."""
@@ -317,6 +335,7 @@ def scenario_wayland_messages(app):
 SCENARIOS = {
     "wayland": scenario_wayland,
     "wayland-fullscreen": scenario_wayland_fullscreen,
+    "wayland-scale": scenario_wayland_scale,
     "wayland-messages": scenario_wayland_messages,
 }
 
