@@ -138,7 +138,8 @@ bool SdlPlatform::start(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The window shows the screen through its own surface, never through a GL renderer
-    // that SDL would otherwise put behind it.
+    // that SDL would otherwise put behind it (a window system that has no other way to show
+    // a surface allows one again when it begins).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The window system's text (typed characters, input methods) in the user's encoding.
     std::setlocale(LC_CTYPE, "");

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "platform/codepage.h"
+#include "platform/held_keys.h"
 #include "platform/window_system.h"
 
 namespace fogloom::platform {
@@ -188,33 +189,20 @@ public:
     // The server repeats a held key by pressing it again and again for whichever window has
     // the keyboard; SDL takes the first repeat of a key it never saw go down for a new press.
     // Right after a window of the program gets the keyboard the server tells which keys are
-    // down at that point of the event stream: those whose press none of the program's windows
-    // saw were pressed before, or elsewhere, and their repeats count for nothing until they
-    // are released.
+    // down at that point of the event stream (KeymapNotify follows every FocusIn).
     KeyMessage readKeyMessage(const SDL_SysWMmsg& message) override {
         const XEvent& event = message.msg.x11.event;
         switch (event.type) {
             case KeymapNotify: {
-                std::bitset<Keys> down;
+                std::bitset<HeldKeys::Keys> down;
                 // Byte 0 stands for keycodes 0 to 7, which no key has.
-                for (std::size_t code = 8; code < Keys; ++code)
+                for (std::size_t code = 8; code < HeldKeys::Keys; ++code)
                     down[code] = (static_cast<unsigned char>(event.xkeymap.key_vector[code / 8]) >> (code % 8)) & 1;
-                seen_ &= down;
-                held_ = down & ~seen_;
+                keys_.keyboardArrived(down);
                 return KeyMessage::Other;
             }
-            case KeyPress: {
-                const unsigned code = event.xkey.keycode % Keys;
-                if (held_[code]) return KeyMessage::HeldPress;
-                seen_[code] = true;
-                return KeyMessage::Press;
-            }
-            case KeyRelease: {
-                const unsigned code = event.xkey.keycode % Keys;
-                held_[code] = false;
-                seen_[code] = false;
-                return KeyMessage::Other;
-            }
+            case KeyPress: return keys_.pressed(event.xkey.keycode) ? KeyMessage::Press : KeyMessage::HeldPress;
+            case KeyRelease: keys_.released(event.xkey.keycode); return KeyMessage::Other;
             default: return KeyMessage::Other;
         }
     }
@@ -223,9 +211,7 @@ private:
     Display* display_ = nullptr;  // the program's own connection, for the display's size
     int randrEvents_ = -1;        // the first event number of RandR, -1 without it
     bool watching_ = false;
-    static constexpr std::size_t Keys = 256;
-    std::bitset<Keys> seen_;  // down, and their press reached a window of the program
-    std::bitset<Keys> held_;  // down since before a window of the program had the keyboard
+    HeldKeys keys_;
 };
 
 }  // namespace
