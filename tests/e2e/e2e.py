@@ -100,8 +100,13 @@ class Session:
             wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False),
                      10, "openbox to manage the screen")
 
+        self.app = None
         if before is not None:
-            before(self)
+            try:
+                before(self)
+            except BaseException:
+                self.close()
+                raise
 
         def close_descriptors():
             for fd in closed:
@@ -111,7 +116,7 @@ class Session:
                                     preexec_fn=close_descriptors if closed else None)
 
     def close(self):
-        if self.app.poll() is None:
+        if self.app is not None and self.app.poll() is None:
             self.app.kill()
             self.app.wait()
         for process in (self.wm, self.xvfb):

@@ -48,7 +48,15 @@ class WaylandSession:
         self.view = (1, 0, 0)
         self.app = None
         self.weston = None
+        self.xvfb = None
         self.runtime = tempfile.mkdtemp(prefix="fogloom-wayland-")
+        try:
+            self.start(app, args, desktop, extra_env, before)
+        except BaseException:
+            self.close()
+            raise
+
+    def start(self, app, args, desktop, extra_env, before):
         os.chmod(self.runtime, 0o700)
         # The X screen is wider than weston's output: the pointer waits beside it.
         self.xvfb, number = e2e.start_xvfb((desktop[0] + SPARE, desktop[1]))
