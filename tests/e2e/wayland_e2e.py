@@ -80,7 +80,10 @@ class WaylandSession:
             before(self)
         env = dict(self.wayland_env)
         for name, value in (extra_env or {}).items():
-            env[name] = value
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         self.app = subprocess.Popen([app, *args], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
     def close(self):
@@ -279,9 +282,11 @@ def scenario_wayland_fullscreen(app):
 
 
 def scenario_wayland_scale(app):
-    """--scale 2 under Wayland: a 544 x 960 window, every screen pixel a 2 x 2 block."""
+    """--scale 2 under Wayland, found with no video driver asked for (WAYLAND_DISPLAY set, no
+    DISPLAY): a 544 x 960 window, every screen pixel a 2 x 2 block."""
     scale = 2
-    session = WaylandSession(app, args=("--scale", str(scale)), desktop=(1280, 1024))
+    session = WaylandSession(app, args=("--scale", str(scale)), desktop=(1280, 1024),
+                             extra_env={"SDL_VIDEODRIVER": None})
     session.view = (scale, 0, 0)
     try:
         window = session.window(size=(WIDTH * scale, HEIGHT * scale))
