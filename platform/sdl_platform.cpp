@@ -21,6 +21,7 @@
 #include "platform/key_conversion.h"
 #include "platform/key_values.h"
 #include "platform/pause.h"
+#include "platform/process.h"
 #include "platform/scaling.h"
 
 namespace fogloom::platform {
@@ -102,7 +103,7 @@ std::atomic<int> messageDescriptor{STDERR_FILENO};
 
 [[noreturn]] void endWith(const char* message, std::size_t length) {
     [[maybe_unused]] const auto written = write(messageDescriptor.load(), message, length);
-    std::_Exit(1);
+    endProcess(1);
 }
 
 // The X server went away (killed, or the session ended): nothing can be shown any more.
