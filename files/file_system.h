@@ -51,7 +51,8 @@ enum class Kind {
     Socket,
     Device,  // any other device
 };
-int kindOf(const std::string& path, Kind& kind);
+// `link` tells whether `path` itself is a symbolic link (to something or to nothing).
+int kindOf(const std::string& path, Kind& kind, bool& link);
 
 // The text of the symbolic link `path`: EINVAL when `path` is no link, ENOENT when missing.
 int readLink(const std::string& path, std::string& text);

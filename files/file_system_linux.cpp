@@ -42,12 +42,19 @@ int Handle::close() {
     return ::close(fd) == 0 || errno == EINTR ? 0 : failure();
 }
 
-int kindOf(const std::string& path, Kind& kind) {
+int kindOf(const std::string& path, Kind& kind, bool& link) {
+    // Most targets are no links: one call tells all about them.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    link = false;
+    const auto missing = [&] {
         if (errno != ENOENT) return failure();
         kind = Kind::Missing;
         return 0;
+    };
+    if (::lstat(path.c_str(), &info) != 0) return missing();
+    if (S_ISLNK(info.st_mode)) {
+        link = true;
+        if (::stat(path.c_str(), &info) != 0) return missing();
     }
     if (S_ISREG(info.st_mode)) {
         kind = Kind::File;

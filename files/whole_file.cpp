@@ -102,8 +102,9 @@ bool makeFolders(const std::string& folder, std::string& error) {
         return false;
     };
     system::Kind kind{};
+    bool link = false;
     const std::string parent = folderOf(path);
-    if (const int problem = system::kindOf(path, kind); problem != 0) {
+    if (const int problem = system::kindOf(path, kind, link); problem != 0) {
         // A file above: name the one that is in the way.
         if (problem == ENOTDIR && parent != path && !makeFolders(parent, error)) return false;
         return cannot(reasonFromErrno(problem));
@@ -115,31 +116,41 @@ bool makeFolders(const std::string& folder, std::string& error) {
     if (problem == 0) return true;
     if (problem == EEXIST) {
         // Made meanwhile, by another thread or program; or a link to nothing is in the way.
-        if (system::kindOf(path, kind) == 0 && kind == system::Kind::Folder) return true;
+        if (system::kindOf(path, kind, link) == 0 && kind == system::Kind::Folder) return true;
         return cannot("something else has that name");
     }
     // The parent exists now: a file system that takes no folders there.
     return cannot(problem == ENOENT ? "no folder can be made there" : reasonFromErrno(problem));
 }
 
-std::string targetIdentity(const std::string& target) {
+std::string targetIdentity(const std::string& target) { return TargetIdentities().of(target); }
+
+std::string TargetIdentities::of(const std::string& target) {
     const auto byText = [&] {
         std::error_code ignored;
         return "path " + std::filesystem::absolute(target, ignored).lexically_normal().string();
     };
     system::Kind kind{};
-    if (system::kindOf(target, kind) != 0) return byText();
+    bool link = false;
+    if (system::kindOf(target, kind, link) != 0) return byText();
     std::string key;
     if (kind != system::Kind::File && kind != system::Kind::Missing)
         return system::identity(target, key) == 0 ? "object " + key : byText();
-    std::string resolved;
-    if (followLinks(target, resolved) != 0) return byText();
+    std::string resolved = target;
+    if (link && followLinks(target, resolved) != 0) return byText();
+    // The nearest folder that exists, and the path from there.
     std::string folder = folderOf(resolved);
     std::string rest = baseOf(resolved);
     for (;;) {
-        const int problem = system::identity(folder, key);
-        if (problem == 0) return "in " + key + " " + std::filesystem::path(rest).lexically_normal().string();
-        if (problem != ENOENT || folder == "." || folder == "/") return byText();
+        auto known = folders_.find(folder);
+        if (known == folders_.end()) {
+            const int problem = system::identity(folder, key);
+            if (problem != 0 && problem != ENOENT) return byText();
+            known = folders_.emplace(folder, problem == 0 ? key : std::string()).first;
+        }
+        if (!known->second.empty())
+            return "in " + known->second + " " + std::filesystem::path(rest).lexically_normal().string();
+        if (folder == "." || folder == "/") return byText();
         rest = baseOf(folder) + "/" + rest;
         folder = folderOf(folder);
     }
@@ -153,7 +164,8 @@ PendingFile::PendingFile(std::string target, const std::atomic<int>* stop) : tar
         return;
     }
     system::Kind kind{};
-    if (const int problem = system::kindOf(target_, kind); problem != 0) {
+    bool link = false;
+    if (const int problem = system::kindOf(target_, kind, link); problem != 0) {
         fail(problem);
         return;
     }
@@ -175,8 +187,8 @@ PendingFile::PendingFile(std::string target, const std::atomic<int>* stop) : tar
         case system::Kind::File:
         case system::Kind::Missing: break;
     }
-    std::string resolved;
-    if (const int problem = followLinks(target_, resolved); problem != 0) {
+    std::string resolved = target_;
+    if (const int problem = link ? followLinks(target_, resolved) : 0; problem != 0) {
         fail(problem);
         return;
     }

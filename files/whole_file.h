@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "files/file_system.h"
@@ -52,6 +53,15 @@ bool makeFolders(const std::string& folder, std::string& error);
 // path) and the file's name, symbolic links followed. "a/x.png", "./a/x.png" and
 // "link-to-a/x.png" give the same text.
 std::string targetIdentity(const std::string& target);
+
+// The same for many targets at once (a batch's plan): each folder is looked up once.
+class TargetIdentities {
+public:
+    std::string of(const std::string& target);
+
+private:
+    std::unordered_map<std::string, std::string> folders_;  // folder's name: its identity
+};
 
 // For tests: with false, temporaries get hidden names as on a file system without unnamed
 // files. The default is true.

@@ -219,11 +219,12 @@ Request parseRequest(const std::string& kindText, const std::string& layersText,
 std::vector<fogloom::tools::RenderJob> planJobs(const Request& request) {
     std::vector<fogloom::tools::RenderJob> jobs;
     std::unordered_map<std::string, const char*> names;
+    fogloom::files::TargetIdentities identities;
     auto claim = [&](const std::string& pattern, const char* option, const Job& job) {
         if (pattern.empty()) return std::string();
         std::string name = expand(pattern, option, job, request.layers);
         // Two names for one file (a symbolic link, "./", a folder reached two ways) are one name.
-        const std::string key = fogloom::files::targetIdentity(name);
+        const std::string key = identities.of(name);
         const auto [where, fresh] = names.emplace(key, option);
         if (!fresh) {
             if (where->second == option)
