@@ -71,13 +71,15 @@ PictureSaver::PictureSaver(std::string folder, std::function<void(const std::str
 }
 
 PictureSaver::~PictureSaver() {
-    endingHook_.reset();
     {
         std::lock_guard guard(lock_);
         stopping_ = true;
     }
     changed_.notify_all();
+    // An ending that comes while the last pictures are written still finds the saver: the
+    // hook goes only once the thread is done.
     thread_.join();
+    endingHook_.reset();
 }
 
 void PictureSaver::post(Message message) {

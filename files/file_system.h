@@ -64,7 +64,7 @@ int openFolder(const std::string& path, Handle& folder);
 int lookUp(const Handle& folder, const std::string& name, bool& exists, bool& regular, unsigned& mode);
 // An unnamed file in `folder`, which disappears with its last handle unless linked in: ENOTSUP
 // (or another errno of the file system's choosing, see unnamedUnsupported) where the file
-// system has none.
+// system has none, or where it could not be linked in later.
 int createUnnamed(const Handle& folder, Handle& file);
 bool unnamedUnsupported(int error);
 // A new file `name` in `folder`; EEXIST when the name is taken.

@@ -104,6 +104,9 @@ int lookUp(const Handle& folder, const std::string& name, bool& exists, bool& re
 }
 
 int createUnnamed(const Handle& folder, Handle& file) {
+    // Linked in through /proc: without it (a bare chroot), the hidden names serve instead of
+    // a file that might never get its name.
+    if (::access("/proc/self/fd", X_OK) != 0) return EOPNOTSUPP;
     const int fd = ::openat(descriptor(folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) return failure();
     file = Handle(fd);
