@@ -137,7 +137,10 @@ void PictureSaver::end() {
     // The picture under way goes, and its temporary with it. A thread stuck in a write keeps
     // its file: nothing can be done about that one without it.
     std::unique_lock work(workLock_, std::defer_lock);
-    if (work.try_lock_for(std::chrono::seconds(1))) work_.reset();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!work.try_lock() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (work.owns_lock()) work_.reset();
 }
 
 std::string PictureSaver::baseName(const std::string& folder, const SavedPicture& picture, std::int64_t unixSeconds) {

@@ -81,7 +81,7 @@ private:
     bool stopping_ = false;
     bool ending_ = false;
     // Held while a message is handled, so that an ending finds no file half placed.
-    std::timed_mutex workLock_;
+    std::mutex workLock_;
     std::unique_ptr<Work> work_;  // the picture under way
     std::thread thread_;
     std::optional<platform::EndingHook> endingHook_;
