@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
     }
     const fogloom::Options& options = *commandLine.options;
 
+    // Ctrl+C, SIGTERM and a hang-up end the program as its other endings do, with one line;
+    // no thread is interrupted half way through a file.
+    fogloom::platform::endOnStopSignals("fogloom");
+
     fogloom::platform::SdlPlatform platform(
         fogloom::screenFeed(),
         fogloom::platform::WindowOptions{options.scale, options.fullscreen, fogloom::WindowIconSize,
@@ -47,8 +51,9 @@ int main(int argc, char** argv) {
     if (!platform.serve(error)) {
         std::fprintf(stderr, "fogloom: %s\n", error.c_str());
         std::fflush(stderr);
-        // The program's thread may be anywhere; end without running anything more.
-        std::_Exit(1);
+        // The program's thread may be anywhere; end without running anything more than the
+        // ending's own work (the saver's temporaries).
+        fogloom::platform::endProcess(1);
     }
     program.join();
     return status;

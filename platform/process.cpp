@@ -1,11 +1,42 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace fogloom::platform {
+namespace {
+
+// The hooks, and the lock that the ending holds for good once it has begun. Never destroyed:
+// an ending may come while the process returns from main.
+std::mutex& hookLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<EndingHook*>& hooks() {
+    static auto* registered = new std::vector<EndingHook*>;
+    return *registered;
+}
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
+}  // namespace
 
 ClosedStreams guardStandardStreams() {
     ClosedStreams closed;
@@ -21,6 +52,40 @@ ClosedStreams guardStandardStreams() {
     }
     std::signal(SIGPIPE, SIG_IGN);
     return closed;
+}
+
+EndingHook::EndingHook(std::function<void()> work) : work_(std::move(work)) {
+    std::lock_guard guard(hookLock());
+    hooks().push_back(this);
+}
+
+EndingHook::~EndingHook() {
+    std::lock_guard guard(hookLock());
+    auto& registered = hooks();
+    registered.erase(std::remove(registered.begin(), registered.end(), this), registered.end());
+}
+
+void endProcess(int status) {
+    // Never released: whoever comes second waits here until the process is gone.
+    hookLock().lock();
+    for (EndingHook* hook : hooks()) hook->work_();
+    std::_Exit(status);
+}
+
+void endOnStopSignals(const char* program) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::thread([stops, name = std::string(program)] {
+        int signal = 0;
+        while (sigwait(&stops, &signal) != 0) {
+        }
+        const std::string line = name + ": stopped by " + signalName(signal) + "\n";
+        // A line that can't be written changes nothing: the process ends all the same.
+        [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
+        endProcess(128 + signal);
+    }).detach();
 }
 
 }  // namespace fogloom::platform

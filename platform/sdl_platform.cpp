@@ -18,6 +18,7 @@
 #include "platform/key_conversion.h"
 #include "platform/key_values.h"
 #include "platform/pause.h"
+#include "platform/process.h"
 #include "platform/scaling.h"
 #include "platform/window_system.h"
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/process.h"
 #include "platform/window_system.h"
 
 namespace fogloom::platform {
@@ -27,7 +28,7 @@ void WindowSystem::setCaption(SDL_Window* window, const std::string& title) {
 
 void endAtOnce(const char* line, std::size_t length) {
     [[maybe_unused]] const auto written = write(lastWords.load(), line, length);
-    std::_Exit(1);
+    endProcess(1);
 }
 
 void sendLastWordsTo(int descriptor) { lastWords = descriptor < 0 ? STDERR_FILENO : descriptor; }
