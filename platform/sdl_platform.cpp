@@ -132,6 +132,8 @@ SdlPlatform::~SdlPlatform() {
     retired_.clear();
     window_.reset();
     if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
+    // What the window system watches goes before SDL closes it.
+    system_.reset();
     SDL_Quit();
 }
 
@@ -148,6 +150,7 @@ bool SdlPlatform::start(std::string& error) {
 
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (!filled(asked) && !displayReachable(error)) return false;
+    prepareVideo();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = videoFailure(asked);
         return false;
@@ -507,6 +510,7 @@ bool SdlPlatform::serve(std::string& error) {
     requestDone_.notify_all();
     if (failed_) {
         // The windows may be gone already; the caller ends the process without them.
+        claimEnding();
         error = failure_;
         return false;
     }

@@ -15,6 +15,12 @@ namespace {
 // Where the program's last words go: stderr, or, while the sound library is being kept
 // quiet, the descriptor that stderr was saved to.
 std::atomic<int> lastWords{STDERR_FILENO};
+// Set by the first thread that ends the process: the others say nothing more.
+std::atomic_flag ending = ATOMIC_FLAG_INIT;
+
+[[noreturn]] void awaitEnd() {
+    while (true) pause();
+}
 
 }  // namespace
 
@@ -27,8 +33,13 @@ void WindowSystem::setCaption(SDL_Window* window, const std::string& title) {
 }
 
 void endAtOnce(const char* line, std::size_t length) {
+    if (ending.test_and_set()) awaitEnd();
     [[maybe_unused]] const auto written = write(lastWords.load(), line, length);
     endProcess(1);
+}
+
+void claimEnding() {
+    if (ending.test_and_set()) awaitEnd();
 }
 
 void sendLastWordsTo(int descriptor) { lastWords = descriptor < 0 ? STDERR_FILENO : descriptor; }

@@ -57,6 +57,10 @@ public:
     virtual KeyMessage readKeyMessage(const SDL_SysWMmsg&) { return KeyMessage::Other; }
 };
 
+// Before SDL's video starts: what the window systems of the target ask of SDL then, such as
+// the ways of theirs that SDL is not to take.
+void prepareVideo();
+
 // Before SDL starts, with no video driver asked for: false, with the reason, when there is
 // plainly no display to reach.
 bool displayReachable(std::string& error);
@@ -72,10 +76,15 @@ std::unique_ptr<WindowSystem> windowSystemFor(const std::string& driver);
 // The systems, each from its own file; a build has those of its target.
 std::unique_ptr<WindowSystem> x11WindowSystem();
 std::unique_ptr<WindowSystem> waylandWindowSystem();
+// What the Wayland system asks of SDL before its video starts.
+void prepareWaylandVideo();
 
 // Ends the process at once with `line` as its last words on stderr, running nothing more:
 // for a window system that can't go on, from whatever thread notices it.
 [[noreturn]] void endAtOnce(const char* line, std::size_t length);
+// Before the window thread ends the process for a failure of its own: should another thread
+// be ending it already (endAtOnce), waits for that instead, so that one line is said.
+void claimEnding();
 // Where those last words go while descriptor 2 is kept quiet (-1: descriptor 2 again).
 void sendLastWordsTo(int descriptor);
 
