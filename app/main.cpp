@@ -16,7 +16,8 @@
 
 int main(int argc, char** argv) {
     fogloom::platform::guardStandardStreams();
-    const fogloom::CommandLine commandLine = fogloom::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const fogloom::CommandLine commandLine =
+        fogloom::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
     std::fputs(commandLine.out.c_str(), stdout);
     std::fputs(commandLine.err.c_str(), stderr);
     if (!commandLine.options) {
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
         return commandLine.status;
     }
     const fogloom::Options& options = *commandLine.options;
+    // Drawn in another program's window, the program is a screensaver that its framework
+    // ends with a signal: a normal end, with status 0 and the window left as it is.
+    if (options.hosted()) fogloom::platform::holdEndSignals();
 
     fogloom::platform::SdlPlatform platform(fogloom::screenFeed(),
                                             fogloom::platform::WindowOptions{options.scale, options.fullscreen});
@@ -36,6 +40,17 @@ int main(int argc, char** argv) {
     if (!platform.start(error)) {
         std::fprintf(stderr, "fogloom: cannot open a window: %s\n", error.c_str());
         return 1;
+    }
+    if (options.hosted()) {
+        if (!platform.showInHost(options.hostWindow, error)) {
+            std::fprintf(stderr, "fogloom: %s\n", error.c_str());
+            return 2;
+        }
+        std::thread([&platform] {
+            fogloom::platform::waitForEndSignal();
+            fogloom::requestEnd();
+            platform.finish();
+        }).detach();
     }
     fogloom::platform::install(platform);
 
@@ -51,6 +66,10 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
         // The program's thread may be anywhere; end without running anything more.
         std::_Exit(1);
+    }
+    if (!platform.farewell().empty()) {
+        std::fprintf(stderr, "fogloom: %s\n", platform.farewell().c_str());
+        fogloom::requestEnd();
     }
     program.join();
     return status;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr char Usage[] =
     "usage: fogloom [--scale N] [--fullscreen] [--seed N] [--save DIR] [--demo] [--hold SECONDS]\n"
-    "               [--quiet] [--help] [--version]\n";
+    "               [--quiet] [--window-id ID | --root] [--help] [--version]\n";
 
 constexpr char Help[] =
     "Fogloom paints layers of soft grey shapes for the pleasure of watching them grow.\n"
@@ -34,6 +34,10 @@ constexpr char Help[] =
     "                    click (with --fullscreen, a screensaver)\n"
     "  --hold SECONDS    how long --demo shows each finished picture (default 5)\n"
     "  --quiet           no tone: a silent pause of the same 250 ms instead\n"
+    "  --window-id ID    with --demo: draw in the window ID (decimal or 0x hex) that\n"
+    "                    another program owns, at the largest whole scale it holds;\n"
+    "                    XSCREENSAVER_WINDOW=ID does the same; ends on SIGTERM\n"
+    "  --root            with --demo: draw on the root window\n"
     "  -h, --help        print this help and exit\n"
     "  --version         print the version and exit\n";
 
@@ -56,6 +60,18 @@ std::optional<double> seconds(const std::string& text) {
     return value;
 }
 
+// A window id as screensaver frameworks write it: decimal, or hexadecimal after 0x.
+std::optional<std::uint32_t> windowId(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        return std::nullopt;
+    errno = 0;
+    const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+    if (errno != 0 || value > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
 // Why pictures can't be saved in `folder`, or "" when they can.
 std::string unusableFolder(const std::string& folder) {
     struct stat info {};
@@ -74,7 +90,7 @@ CommandLine usageError(const std::string& reason) {
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, const char* screensaverWindow) {
     Options options;
     std::string scale, seed, saveFolder, hold;
     bool help = false, version = false;
@@ -89,6 +105,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     app.add_flag("--demo", options.demo);
     auto* holdOption = app.add_option("--hold", hold);
     app.add_flag("--quiet", options.quiet);
+    std::string window;
+    auto* windowOption = app.add_option("--window-id", window);
+    app.add_flag("--root", options.onRoot);
 
     // CLI11 wants the arguments last to first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -130,6 +149,30 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         const std::string why = unusableFolder(saveFolder);
         if (!why.empty()) return usageError("cannot save pictures in " + saveFolder + ": " + why);
         options.saveFolder = saveFolder;
+    }
+    if (windowOption->count() > 0) {
+        options.hostWindow = windowId(window);
+        if (!options.hostWindow)
+            return usageError("--window-id takes a window id, decimal or 0x hexadecimal, not '" + window + "'");
+    }
+    if (options.hosted()) {
+        const char* name = options.onRoot ? "--root" : "--window-id";
+        if (options.hostWindow && options.onRoot) return usageError("--window-id and --root: give one place to draw");
+        if (!options.demo)
+            return usageError(std::string(name) + " needs --demo: the menus need a keyboard of their own");
+        if (options.fullscreen)
+            return usageError(std::string("--fullscreen opens a window of its own; not with ") + name);
+        if (scaleOption->count() > 0)
+            return usageError(std::string("--scale: the size of the window drawn in sets the scale; not with ") + name);
+    } else if (options.demo && !options.fullscreen && screensaverWindow != nullptr && *screensaverWindow != '\0') {
+        // Started by a screensaver framework that hands its window over in the environment
+        // (a scale given as well gives way to the size of that window).
+        options.hostWindow = windowId(screensaverWindow);
+        if (!options.hostWindow) {
+            result.status = 2;
+            result.err = std::string("fogloom: XSCREENSAVER_WINDOW holds no window id: '") + screensaverWindow + "'\n";
+            return result;
+        }
     }
     result.options = options;
     return result;

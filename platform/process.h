@@ -10,4 +10,11 @@ namespace fogloom::platform {
 // in main, before any thread or library starts.
 void guardStandardStreams();
 
+// For a program that a screensaver framework starts and ends with a signal: SIGTERM, SIGINT
+// and SIGHUP are held back from the calling thread and every thread it starts later (call
+// it before any starts), and wait for waitForEndSignal() instead of ending the process.
+void holdEndSignals();
+// Returns the number of the first of those signals to come, once it has come.
+int waitForEndSignal();
+
 }  // namespace fogloom::platform

@@ -19,6 +19,12 @@ std::atomic<int> lastWords{STDERR_FILENO};
 
 bool WindowSystem::begin(std::string&) { return true; }
 
+std::unique_ptr<HostWindow> WindowSystem::hostWindow(std::optional<std::uint32_t> id, std::string& error) {
+    error = std::string(id ? "drawing in another program's window" : "drawing on the root window") +
+            " is not available here";
+    return nullptr;
+}
+
 void WindowSystem::setCaption(SDL_Window* window, const std::string& title) {
     SDL_SetWindowTitle(window, windows1252ToUtf8(title).c_str());
 }

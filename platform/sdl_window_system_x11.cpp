@@ -115,6 +115,10 @@ public:
         const XEvent& event = message.msg.x11.event;
         return event.type == DestroyNotify && event.xdestroywindow.window == xWindowOf(window).window;
     }
+
+    std::unique_ptr<HostWindow> hostWindow(std::optional<std::uint32_t> id, std::string& error) override {
+        return x11HostWindow(id, error);
+    }
 };
 
 }  // namespace
