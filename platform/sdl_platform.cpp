@@ -125,8 +125,9 @@ struct SdlPlatform::Window {
 SdlPlatform::SdlPlatform(WindowFeed& feed) : SdlPlatform(feed, WindowOptions{}) {}
 
 SdlPlatform::SdlPlatform(WindowFeed& feed, WindowOptions options) : feed_(feed), options_(options) {
-    options_.scale = std::clamp(options_.scale, 1, MostScale);
-    scale_ = options_.scale;
+    // Under fullscreen a scale of 0 asks for the largest that fits.
+    options_.scale = std::clamp(options_.scale, options_.fullscreen ? 0 : 1, MostScale);
+    scale_ = std::max(options_.scale, 1);
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -248,15 +249,15 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
         showEverything_ = true;
         return true;
     }
-    if (!scaleChecked_ && !options_.fullscreen && options_.scale > 1) {
-        // Said once, for the first window; every window after it has the same size.
+    if (!scaleChecked_ && options_.scale > 1) {
+        // Said once, for the first window; every window after it has the same size. Fullscreen
+        // has the whole display, a window what the desktop leaves free.
         scaleChecked_ = true;
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-            scale_ = fittingScale(width, height, usable.w, usable.h, options_.scale);
-            if (scale_ < options_.scale)
-                std::fprintf(stderr, "fogloom: scale %d does not fit the display (%d x %d free); using scale %d\n",
-                             options_.scale, usable.w, usable.h, scale_);
+        SDL_Rect area{};
+        if ((options_.fullscreen ? SDL_GetDisplayBounds(0, &area) : SDL_GetDisplayUsableBounds(0, &area)) == 0) {
+            scale_ = chosenScale(width, height, area.w, area.h, options_.scale);
+            const std::string fallback = scaleFallback(width, height, options_.scale, area.w, area.h);
+            if (!fallback.empty()) std::fprintf(stderr, "fogloom: %s\n", fallback.c_str());
         }
     }
     auto w = std::make_unique<Window>();
@@ -395,12 +396,12 @@ void SdlPlatform::refresh() {
     bool everything = showEverything_;
     if (surface != w.surface || surface->w != w.surfaceWidth || surface->h != w.surfaceHeight) {
         // A new surface (the window was made, resized or went fullscreen): black, with the
-        // screen placed again, centred at the largest scale the surface holds.
+        // screen placed again, centred at the scale asked for or the largest the surface holds.
         w.surface = surface;
         w.surfaceWidth = surface->w;
         w.surfaceHeight = surface->h;
         const int scale =
-            fittingScale(w.width, w.height, surface->w, surface->h, options_.fullscreen ? surface->h : scale_);
+            chosenScale(w.width, w.height, surface->w, surface->h, options_.fullscreen ? options_.scale : scale_);
         w.placement = centred(w.width, w.height, scale, surface->w, surface->h);
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
