@@ -9,9 +9,11 @@
  *   host_window WIDTH HEIGHT */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -32,11 +34,26 @@ int main(int argc, char** argv) {
     XSelectInput(display, window,
                  StructureNotifyMask | ExposureMask | KeyPressMask | ButtonPressMask | PointerMotionMask);
     const Pixmap pixmap = XCreatePixmap(display, window, 8, 8, (unsigned)DefaultDepth(display, screen));
-    XMapWindow(display, window);
-    for (;;) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == MapNotify) break;
+    /* A window manager that is still starting may lose the request to map it: asked again
+     * every second until the window shows. */
+    int mapped = 0;
+    for (int attempt = 0; attempt < 30 && !mapped; ++attempt) {
+        XMapWindow(display, window);
+        XFlush(display);
+        const time_t until = time(NULL) + 1;
+        while (!mapped && time(NULL) <= until) {
+            XEvent event;
+            if (XCheckTypedWindowEvent(display, window, MapNotify, &event)) {
+                mapped = 1;
+            } else {
+                struct pollfd wait = {ConnectionNumber(display), POLLIN, 0};
+                poll(&wait, 1, 50);
+            }
+        }
+    }
+    if (!mapped) {
+        fprintf(stderr, "host_window: the window was never shown\n");
+        return 1;
     }
     XSync(display, False);
     printf("0x%lx 0x%lx\n", window, pixmap);
