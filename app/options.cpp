@@ -42,11 +42,18 @@ constexpr char Help[] =
     "  --hold SECONDS    with --demo: how long each finished picture stays (default 5)\n"
     "  --quiet           no tone: a silent pause of the same 250 ms instead\n"
     "  --window-id ID    with --demo: draw in the window ID (decimal or 0x hex) that\n"
-    "                    another program owns, at the largest whole scale it holds;\n"
-    "                    XSCREENSAVER_WINDOW=ID does the same; ends on SIGTERM\n"
+    "                    another program owns, at the largest whole scale it holds\n"
     "  --root            with --demo: draw on the root window\n"
     "  -h, --help        print this help and exit\n"
-    "  --version         print the version and exit\n";
+    "  --version         print the version and exit\n"
+    "\n"
+    "As a screensaver: a framework hands its window over by --window-id, or in\n"
+    "XSCREENSAVER_WINDOW (xscreensaver and its kin), read by --demo when no place to\n"
+    "draw is given, and ends the program with SIGTERM (status 0). For xscreensaver,\n"
+    "add 'fogloom --demo --quiet' to the programs in ~/.xscreensaver; it is started as\n"
+    "  XSCREENSAVER_WINDOW=0x2a00007 fogloom --demo --quiet\n"
+    "With --fullscreen, --demo is a screensaver of its own: a key, a click or moving\n"
+    "the mouse ends it.\n";
 
 std::optional<double> seconds(const std::string& text) {
     if (text.empty()) return std::nullopt;

@@ -8,6 +8,7 @@ full-screen demo ending when the pointer moves.
 """
 import argparse
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -360,7 +361,55 @@ def scenario_pointer_ends_fullscreen(args, wm=False):
             print("program's stderr:\n" + err, file=sys.stderr)
 
 
+def scenario_readme_example(args):
+    """The README's screensaver line, run as written with the host's window id in it, draws
+    the pictures in the host centred on black at scale 1, and SIGTERM ends it with status 0.
+    --help and the manual page give the same line."""
+    with open(os.path.join(e2e.ROOT, "README.md"), encoding="utf-8") as f:
+        lines = [line.strip() for line in f if line.startswith("XSCREENSAVER_WINDOW=")]
+    check(len(lines) == 1, f"{len(lines)} example lines in the README")
+    example = lines[0]
+    help_text = subprocess.run([args.app, "--help"], capture_output=True, text=True, timeout=20).stdout
+    check(example in (line.strip() for line in help_text.splitlines()),
+          f"--help does not give the README's line {example!r}")
+    with open(os.path.join(e2e.ROOT, "packaging", "fogloom.6.in"), encoding="utf-8") as f:
+        manual = f.read().replace("\\-", "-")
+    check(example in manual.splitlines(), f"the manual page does not give the README's line {example!r}")
+
+    display = Display()
+    host = Host(display, args.host_tool, 700, 600)
+    try:
+        line = re.sub(r"XSCREENSAVER_WINDOW=0x[0-9a-f]+", f"XSCREENSAVER_WINDOW={hex(host.window)}", example)
+        check(line != example, "the example names no window id")
+        env = dict(display.env, PATH=os.path.dirname(os.path.abspath(args.app)) + os.pathsep + os.environ["PATH"])
+        app = subprocess.Popen(["sh", "-c", "exec env " + line], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+        try:
+            left, top = (700 - WIDTH) // 2, (600 - HEIGHT) // 2
+
+            def drawn():
+                check(app.poll() is None, f"the example ended: {app.poll()}")
+                dump = display.dump(host.window)
+                try:
+                    e2e.check_black_around(dump, 1, left, top)
+                except Failure:
+                    return False
+                greys = {dump.pixel(left + x, top + y) for y in range(0, HEIGHT, 3) for x in range(0, WIDTH, 3)}
+                return all(r == g == b for r, g, b in greys) and len(greys) > 10
+
+            wait_for(drawn, 20, "grey shapes centred on black in the host's window", interval=0.2)
+            app.send_signal(signal.SIGTERM)
+            rc, err = ended(app, "the example")
+            check(rc == 0 and err == "", f"status {rc}, stderr {err!r}")
+        finally:
+            stop(app)
+    finally:
+        host.close()
+        display.close()
+
+
 SCENARIOS = {
+    "readme-example": scenario_readme_example,
     "hosted": scenario_hosted,
     "hosted-openbox": lambda args: scenario_hosted(args, wm=True),
     "host-destroyed": scenario_host_destroyed,
