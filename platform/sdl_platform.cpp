@@ -191,6 +191,7 @@ bool SdlPlatform::submit(Request& request) {
     SDL_Event wake{};
     wake.type = wakeEvent_;
     SDL_PushEvent(&wake);
+    wake_.notify_all();
     requestDone_.wait(guard, [&] { return request.done || failed_.load(); });
     return request.done && request.result;
 }
@@ -506,7 +507,20 @@ bool SdlPlatform::serve(std::string& error) {
         }
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextRefresh - Clock::now());
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(wait.count(), 1)))) {
+        bool arrived = false;
+        if (host_) {
+            // SDL has no window to wait on and would look for events every millisecond: the
+            // thread sleeps until a request, the end or the next refresh instead.
+            {
+                std::unique_lock guard(requestLock_);
+                wake_.wait_for(guard, std::max(wait, std::chrono::milliseconds(1)),
+                               [&] { return !requests_.empty() || finished_.load(); });
+            }
+            arrived = SDL_PollEvent(&event);
+        } else {
+            arrived = SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(wait.count(), 1)));
+        }
+        if (arrived) {
             do {
                 if (event.type != wakeEvent_) handleEvent(&event);
             } while (!failed_ && SDL_PollEvent(&event));
@@ -529,7 +543,11 @@ bool SdlPlatform::serve(std::string& error) {
 }
 
 void SdlPlatform::finish() {
-    finished_ = true;
+    {
+        std::lock_guard guard(requestLock_);
+        finished_ = true;
+    }
+    wake_.notify_all();
     SDL_Event wake{};
     wake.type = wakeEvent_;
     SDL_PushEvent(&wake);

@@ -88,6 +88,7 @@ private:
     int pointerX_ = 0, pointerY_ = 0;  // where the pointer rested when the window opened
     std::mutex requestLock_;
     std::condition_variable requestDone_;
+    std::condition_variable wake_;  // a request came, or the end (waited on in another program's window)
     std::deque<Request*> requests_;
     std::atomic<bool> finished_{false};
     std::atomic<bool> failed_{false};
