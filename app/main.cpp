@@ -36,16 +36,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fogloom: cannot open a window: %s\n", error.c_str());
         return 1;
     }
+    std::thread ender;  // ends the program on a signal, when drawn in another program's window
     if (options.hosted()) {
         if (!platform.showInHost(options.hostWindow, error)) {
             std::fprintf(stderr, "fogloom: %s\n", error.c_str());
             return 2;
         }
-        std::thread([&platform] {
+        ender = std::thread([&platform] {
             fogloom::platform::waitForEndSignal();
             fogloom::requestEnd();
             platform.finish();
-        }).detach();
+        });
     }
     fogloom::platform::install(platform);
 
@@ -67,5 +68,10 @@ int main(int argc, char** argv) {
         fogloom::requestEnd();
     }
     program.join();
+    if (ender.joinable()) {
+        // Done with the platform before it goes, whether a signal came or not.
+        fogloom::platform::wakeEndSignalWaiter(ender);
+        ender.join();
+    }
     return status;
 }

@@ -41,6 +41,8 @@ void holdEndSignals() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void wakeEndSignalWaiter(std::thread& thread) { pthread_kill(thread.native_handle(), SIGHUP); }
+
 int waitForEndSignal() {
     const sigset_t set = endSignals();
     int signal = 0;

@@ -1,6 +1,8 @@
 // What the process needs from its surroundings before anything else runs.
 #pragma once
 
+#include <thread>
+
 namespace fogloom::platform {
 
 // Makes descriptors 0, 1 and 2 safe to use however the program was started: each one that
@@ -20,5 +22,7 @@ ClosedStreams guardStandardStreams();
 void holdEndSignals();
 // Returns the number of the first of those signals to come, once it has come.
 int waitForEndSignal();
+// Makes waitForEndSignal() return in `thread`, which waits in it, as if SIGHUP had come.
+void wakeEndSignalWaiter(std::thread& thread);
 
 }  // namespace fogloom::platform
