@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "platform/codepage.h"
-#include "platform/icon.h"
 #include "platform/key_conversion.h"
 #include "platform/key_values.h"
 #include "platform/pause.h"
@@ -85,16 +84,17 @@ PressedKey pressedKeyOf(const SDL_Keysym& key) {
     }
 }
 
-// The program's icon, drawn at the size the window manager is given.
-SDL_Surface* makeIcon() {
-    const std::vector<std::uint32_t> drawn = drawIcon(IconDesignSize);
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, IconDesignSize, IconDesignSize, 32, SDL_PIXELFORMAT_RGB888);
+// The icon the program handed over, as a surface for the window manager; none when it
+// handed none.
+SDL_Surface* makeIcon(const WindowOptions& options) {
+    const int size = options.iconSize;
+    if (size < 1 || options.icon.size() != static_cast<std::size_t>(size) * size) return nullptr;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGB888);
     if (icon == nullptr) return nullptr;
     auto* pixels = static_cast<std::uint32_t*>(icon->pixels);
     const int pitch = icon->pitch / 4;
-    for (int y = 0; y < IconDesignSize; ++y)
-        for (int x = 0; x < IconDesignSize; ++x)
-            pixels[y * pitch + x] = drawn[static_cast<std::size_t>(y * IconDesignSize + x)];
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) pixels[y * pitch + x] = options.icon[static_cast<std::size_t>(y) * size + x];
     return icon;
 }
 
@@ -279,7 +279,7 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     // Black until the screen is first shown in it, not whatever lay there before.
     system_->prepareWindow(w->window);
     system_->setCaption(w->window, title.empty() ? "fogloom" : title);
-    if (SDL_Surface* icon = makeIcon()) {
+    if (SDL_Surface* icon = makeIcon(options_)) {
         SDL_SetWindowIcon(w->window, icon);
         SDL_FreeSurface(icon);
     }

@@ -9,6 +9,7 @@ import os
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -441,6 +442,35 @@ def scenario_title_openbox(session):
     finish_then_quit(session, picture)
 
 
+def window_icon(session, window):
+    """_NET_WM_ICON as whole numbers: width, height, then every pixel as 0xAARRGGBB."""
+    out = session.run("xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+    _, found, values = out.partition(" = ")
+    check(found, f"the window carries no icon: {out.strip()!r}")
+    return [int(v) for v in values.split(",")]
+
+
+def scenario_window_icon(args):
+    """The window carries the program's icon, the one the icon files are drawn from: 32 x 32,
+    pixel for pixel, opaque, on the menu's window and on a picture's."""
+    check(args.icon_tool, "window-icon needs --icon-tool")
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "icon.png")
+        subprocess.run([args.icon_tool, "32", path], check=True, timeout=20)
+        rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                             timeout=20).stdout
+    want = [32, 32] + [0xFF000000 | r << 16 | g << 8 | b for r, g, b in zip(rgb[0::3], rgb[1::3], rgb[2::3])]
+    check(len(want) == 2 + 32 * 32, f"the icon tool's 32 px PNG holds {len(rgb)} bytes")
+    session = Session(args.app, args.close_tool)
+    try:
+        window = session.window()
+        check(window_icon(session, window) == want, "the menu's window carries another icon")
+        picture = choose_picture(session, window, "3", "1")
+        check(window_icon(session, picture) == want, "the picture's window carries another icon")
+    finally:
+        session.close()
+
+
 def next_turn(session, picture, what="the shape menu after the picture"):
     """A key after the picture; returns the next turn's window once it shows the shape menu."""
     session.key("space")
@@ -752,6 +782,7 @@ OWN_SESSIONS = {
     "title-locales": scenario_title_locales,
     "stdio": scenario_stdio,
     "window-destroyed": scenario_window_destroyed,
+    "window-icon": scenario_window_icon,
 }
 # Scenarios that need their environment changed, or a window manager.
 EXTRA_ENV = {"no-sound": {"SDL_AUDIODRIVER": "no-such-driver"}}
@@ -773,6 +804,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--close-tool", required=True)
+    parser.add_argument("--icon-tool", help="fogloom-icon, for window-icon")
     parser.add_argument("scenario", choices=sorted(SCENARIOS) + sorted(OWN_SESSIONS) + ["no-display", "messages"])
     args = parser.parse_args()
     try:
