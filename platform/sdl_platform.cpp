@@ -143,7 +143,8 @@ bool SdlPlatform::start(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The window shows the screen through its own surface, never through a GL renderer
-    // that SDL would otherwise put behind it.
+    // that SDL would otherwise put behind it (a window system that has no other way to show
+    // a surface allows one again when it begins).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The window system's text (typed characters, input methods) in the user's encoding.
     std::setlocale(LC_CTYPE, "");
@@ -151,7 +152,7 @@ bool SdlPlatform::start(std::string& error) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (!filled(asked) && !displayReachable(error)) return false;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = SDL_GetError();
+        error = videoFailure(asked);
         return false;
     }
     // Some drivers draw nowhere. SDL falls back to them when it finds no display; asked for
@@ -266,10 +267,18 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     w->height = height;
     SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width * scale_,
                    height * scale_};
+    // Placed on the display as it is now, which may no longer be as it was when SDL started.
+    SDL_Rect display{};
+    const bool known = system_->displayBounds(display);
+    if (known) {
+        place.x = display.x + (display.w - place.w) / 2;
+        place.y = display.y + (display.h - place.h) / 2;
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (options_.fullscreen && fullscreenByHand_ && SDL_GetDisplayBounds(0, &place) == 0)
+    if (options_.fullscreen && fullscreenByHand_ && known) {
+        place = display;
         flags |= SDL_WINDOW_BORDERLESS;
-    else if (options_.fullscreen)
+    } else if (options_.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w->window = SDL_CreateWindow("", place.x, place.y, place.w, place.h, flags);
     if (w->window == nullptr) {
@@ -285,6 +294,15 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     }
     SDL_ShowWindow(w->window);
     SDL_RaiseWindow(w->window);
+    // A window with nothing to draw on would run the program unseen.
+    SDL_ClearError();
+    if (SDL_GetWindowSurface(w->window) == nullptr) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* why = SDL_GetError();
+        failure_ = std::string("cannot show the window under the video driver \"") + (driver ? driver : "") +
+                   "\": " + (filled(why) ? why : "it gives the window no surface to draw on");
+        return false;
+    }
     SDL_GetGlobalMouseState(&pointerX_, &pointerY_);
     frame_.assign(static_cast<std::size_t>(width) * height, 0);
     incoming_.assign(frame_.size(), 0);
@@ -328,6 +346,7 @@ void SdlPlatform::handleEvent(const void* raw) {
             }
             break;
         case SDL_KEYDOWN: {
+            if (heldPress_) break;
             const PressedKey press = pressedKeyOf(event.key.keysym);
             // The text a press types follows it as an event of its own; it is judged by
             // the modifiers of its press, not by those held when it is handled.
@@ -338,10 +357,20 @@ void SdlPlatform::handleEvent(const void* raw) {
         case SDL_MOUSEBUTTONDOWN: feed_.pointerPressed(); break;
         case SDL_MOUSEMOTION: followPointer(); break;
         case SDL_TEXTINPUT:
+            if (heldPress_) break;
             for (const char32_t c : decodeUtf8(event.text.text))
                 if (const std::uint32_t value = keyValueOfText(c, lastModifiers_)) feed_.keyTyped(value);
             break;
+        case SDL_DISPLAYEVENT: followDisplay(); break;
         case SDL_SYSWMEVENT: {
+            if (system_->displayChanged(*event.syswm.msg)) followDisplay();
+            // A key held down since before a window of the program had the keyboard: nothing
+            // that SDL makes of its repeats is typed.
+            switch (system_->readKeyMessage(*event.syswm.msg)) {
+                case WindowSystem::KeyMessage::Press: heldPress_ = false; break;
+                case WindowSystem::KeyMessage::HeldPress: heldPress_ = true; break;
+                case WindowSystem::KeyMessage::Other: break;
+            }
             const auto ours = [&](const std::unique_ptr<Window>& w) {
                 return w && system_->destroyedElsewhere(*event.syswm.msg, w->window);
             };
@@ -351,8 +380,38 @@ void SdlPlatform::handleEvent(const void* raw) {
             }
             break;
         }
-        default: break;  // SDL_QUIT follows a close request, which the window event already queued
+        // SDL_QUIT follows a close request, which the window event already queued; or the
+        // display went away.
+        case SDL_QUIT:
+            if (window_ && system_->displayLost(window_->window)) {
+                failure_ = "the connection to the display was lost; ending";
+                failed_ = true;
+            }
+            break;
+        default: break;
     }
+}
+
+// The display changed: a window laid over it by hand takes its new place and size (the
+// next refresh places the screen in it anew), as a window manager does with the fullscreen
+// windows it looks after; a window left wholly or partly off the display comes back to its
+// middle.
+void SdlPlatform::followDisplay() {
+    if (!window_ || (options_.fullscreen && !fullscreenByHand_)) return;
+    SDL_Rect display{};
+    if (!system_->displayBounds(display)) return;
+    SDL_Window* window = window_->window;
+    if (options_.fullscreen) {
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+        return;
+    }
+    SDL_Rect place{};
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.w, &place.h);
+    SDL_Rect shown{};
+    if (SDL_IntersectRect(&place, &display, &shown) && shown.w == place.w && shown.h == place.h) return;
+    SDL_SetWindowPosition(window, display.x + (display.w - place.w) / 2, display.y + (display.h - place.h) / 2);
 }
 
 // The pointer is told of once it is more than a few pixels from where it rested when the

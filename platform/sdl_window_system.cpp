@@ -19,6 +19,8 @@ std::atomic<int> lastWords{STDERR_FILENO};
 
 bool WindowSystem::begin(std::string&) { return true; }
 
+bool WindowSystem::displayBounds(SDL_Rect& bounds) { return SDL_GetDisplayBounds(0, &bounds) == 0; }
+
 std::unique_ptr<HostWindow> WindowSystem::hostWindow(std::optional<std::uint32_t> id, std::string& error) {
     error = std::string(id ? "drawing in another program's window" : "drawing on the root window") +
             " is not available here";
