@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <initializer_list>
 
 namespace fogloom::platform {
 namespace {
@@ -25,6 +26,14 @@ std::mutex& hookLock() {
 std::vector<EndingHook*>& hooks() {
     static auto* registered = new std::vector<EndingHook*>;
     return *registered;
+}
+
+// The signals that end the window program: Ctrl+C, SIGTERM and a hang-up.
+sigset_t endSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, signal);
+    return set;
 }
 
 const char* signalName(int signal) {
@@ -73,19 +82,29 @@ void endProcess(int status) {
 }
 
 void endOnStopSignals(const char* program) {
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
-    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-    std::thread([stops, name = std::string(program)] {
-        int signal = 0;
-        while (sigwait(&stops, &signal) != 0) {
-        }
+    holdEndSignals();
+    std::thread([name = std::string(program)] {
+        const int signal = waitForEndSignal();
         const std::string line = name + ": stopped by " + signalName(signal) + "\n";
         // A line that can't be written changes nothing: the process ends all the same.
         [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
         endProcess(128 + signal);
     }).detach();
+}
+
+void holdEndSignals() {
+    const sigset_t set = endSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void wakeEndSignalWaiter(std::thread& thread) { pthread_kill(thread.native_handle(), SIGHUP); }
+
+int waitForEndSignal() {
+    const sigset_t set = endSignals();
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    return signal;
 }
 
 }  // namespace fogloom::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 
 namespace fogloom::platform {
 
@@ -42,5 +43,14 @@ private:
 // signals are taken by a thread of their own, never in the middle of the program's work. Call
 // on the main thread before any other thread starts, so that every thread leaves them to it.
 void endOnStopSignals(const char* program);
+
+// For a program that a screensaver framework starts and ends with a signal: SIGTERM, SIGINT
+// and SIGHUP are held back from the calling thread and every thread it starts later (call
+// it before any starts), and wait for waitForEndSignal() instead of ending the process.
+void holdEndSignals();
+// Returns the number of the first of those signals to come, once it has come.
+int waitForEndSignal();
+// Makes waitForEndSignal() return in `thread`, which waits in it, as if SIGHUP had come.
+void wakeEndSignalWaiter(std::thread& thread);
 
 }  // namespace fogloom::platform
