@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-#include <initializer_list>
 
 namespace fogloom::platform {
 namespace {
