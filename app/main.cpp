@@ -82,5 +82,5 @@ int main(int argc, char** argv) {
         fogloom::platform::wakeEndSignalWaiter(ender);
         ender.join();
     }
-    return status;
+    fogloom::platform::endWindowProgram(status);
 }

@@ -707,4 +707,10 @@ void SdlPlatform::tone(int frequencyHz, int durationMs) {
     std::this_thread::sleep_until(end);
 }
 
+void endWindowProgram(int status) {
+    claimEnding();
+    std::fflush(nullptr);
+    endProcess(status);
+}
+
 }  // namespace fogloom::platform

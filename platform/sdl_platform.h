@@ -116,4 +116,12 @@ private:
     std::string audioProblem_;
 };
 
+// Ends the window program with `status` once its own work is done: what stdio holds is
+// written, then the process leaves as its abrupt endings do, without destructors. The GL and
+// sound libraries behind SDL keep threads and static objects of their own, and tearing those
+// down under their threads can end the process a second time with a library's words on
+// stderr (a software GL's compiler, when a Wayland compositor went away as the program
+// ended). If another thread is ending the process already, that ending stands.
+[[noreturn]] void endWindowProgram(int status);
+
 }  // namespace fogloom::platform
