@@ -43,6 +43,11 @@ std::string sideName(const std::string& path, const char* suffix) {
     return prefix + "." + baseOf(path).substr(0, 200) + "." + tag + "." + suffix;
 }
 
+// strerror_r comes in two kinds: GNU's returns the text, which may not be in the buffer at
+// all; the XSI one (musl's, in the browser build) fills the buffer and returns 0.
+[[maybe_unused]] const char* errorText(const char* returned, const char*) { return returned; }
+[[maybe_unused]] const char* errorText(int, const char* buffer) { return buffer; }
+
 }  // namespace
 
 bool MemorySink::write(const void* data, std::size_t size) {
@@ -72,8 +77,7 @@ std::string reasonFromErrno(int error) {
         default: break;
     }
     char text[256] = {};
-    // GNU strerror_r: the text may be returned without touching the buffer.
-    std::string reason = ::strerror_r(error, text, sizeof text);
+    std::string reason = errorText(::strerror_r(error, text, sizeof text), text);
     for (char& c : reason) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }

@@ -267,7 +267,7 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     w->systemName = window_system::prepareWindow(w->window);
     window_system::setCaption(w->window, title.empty() ? "fogloom" : title);
     if (SDL_Surface* icon = makeIcon()) {
-        SDL_SetWindowIcon(w->window, icon);
+        window_system::setIcon(w->window, icon);
         SDL_FreeSurface(icon);
     }
     SDL_ShowWindow(w->window);
@@ -399,11 +399,8 @@ void SdlPlatform::refresh() {
         }
         scaleArea(frame_.data(), w.width, area, w.placement, converted_.data(), surface->w, surface->w, surface->h);
         const std::size_t at = static_cast<std::size_t>(rect.y) * surface->w + rect.x;
-        SDL_ConvertPixels(rect.width, rect.height, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4,
-                          surface->format->format,
-                          static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch +
-                              rect.x * surface->format->BytesPerPixel,
-                          surface->pitch);
+        window_system::convertPixels(converted_.data() + at, surface->w, surface, rect.x, rect.y, rect.width,
+                                     rect.height);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (presentAll_) {

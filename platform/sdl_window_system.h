@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+struct SDL_Surface;
 struct SDL_Window;
 union SDL_Event;
 
@@ -26,6 +28,11 @@ bool displayReachable(std::string& error);
 bool started(const std::string& driver, bool fullscreen);
 // Puts the caption (Windows-1252) on the window as the system reads it.
 void setCaption(SDL_Window* window, const std::string& title);
+// Gives the window its icon, where the system shows window icons.
+void setIcon(SDL_Window* window, SDL_Surface* icon);
+// Writes width x height XRGB8888 pixels (`pitch` pixels a row) into the window's surface at
+// (x, y), in the surface's own format.
+void convertPixels(const std::uint32_t* pixels, int pitch, SDL_Surface* surface, int x, int y, int width, int height);
 // A window was made: it shows black until the screen is first drawn in it. Returns the
 // system's name for it, 0 when it has none.
 unsigned long prepareWindow(SDL_Window* window);

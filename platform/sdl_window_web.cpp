@@ -1,12 +1,12 @@
 // The browser's page as the window system under the SDL platform (the emscripten build).
 // Every window is the page's one canvas, and the page itself does what a window manager
 // would: it scales the canvas to the browser window, centres it on black, starts the sound
-// at the first key, gives the program its arguments from the address and shows that it has
-// ended (web/page.js). SDL's surface for the canvas holds its pixels with red and blue the
-// other way round from the screen's; the SDL platform converts every window surface that is
-// not XRGB8888 already.
+// at the first key, gives the program its arguments from the address, offers the finished
+// pictures and shows that it has ended (web/page.js).
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/codepage.h"
@@ -23,6 +23,33 @@ bool started(const std::string&, bool) { return false; }
 // The page's title.
 void setCaption(SDL_Window* window, const std::string& title) {
     SDL_SetWindowTitle(window, windows1252ToUtf8(title).c_str());
+}
+
+// The page's favicon is the program's icon.
+void setIcon(SDL_Window*, SDL_Surface*) {}
+
+// SDL's surface for the canvas holds 32-bit pixels with red and blue the other way round from
+// the screen's (BGR888). The channels are moved by the surface's own masks here rather than
+// through SDL_ConvertPixels, which would bring all of SDL's blitters into the page.
+void convertPixels(const std::uint32_t* pixels, int pitch, SDL_Surface* surface, int x, int y, int width, int height) {
+    const SDL_PixelFormat& format = *surface->format;
+    if (format.BytesPerPixel != 4) return;
+    const auto shift = [](std::uint32_t mask) {
+        int s = 0;
+        while (s < 32 && ((mask >> s) & 1) == 0) ++s;
+        return s;
+    };
+    const int red = shift(format.Rmask), green = shift(format.Gmask), blue = shift(format.Bmask);
+    for (int row = 0; row < height; ++row) {
+        const std::uint32_t* from = pixels + static_cast<std::ptrdiff_t>(row) * pitch;
+        auto* to =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + (y + row) * surface->pitch) +
+            x;
+        for (int i = 0; i < width; ++i) {
+            const std::uint32_t p = from[i];
+            to[i] = ((p >> 16 & 0xFF) << red) | ((p >> 8 & 0xFF) << green) | ((p & 0xFF) << blue) | format.Amask;
+        }
+    }
 }
 
 unsigned long prepareWindow(SDL_Window*) { return 0; }

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -126,6 +127,15 @@ unsigned long prepareWindow(SDL_Window* window) {
     if (x.display != nullptr)
         XSetWindowBackground(x.display, x.window, BlackPixel(x.display, DefaultScreen(x.display)));
     return x.window;
+}
+
+void setIcon(SDL_Window* window, SDL_Surface* icon) { SDL_SetWindowIcon(window, icon); }
+
+void convertPixels(const std::uint32_t* pixels, int pitch, SDL_Surface* surface, int x, int y, int width, int height) {
+    auto* target =
+        static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, pixels, pitch * 4, surface->format->format, target,
+                      surface->pitch);
 }
 
 bool keepsClosedWindows() { return true; }

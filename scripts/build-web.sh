@@ -74,11 +74,13 @@ library() {
   for version in $versions; do
     dir=$cache/$name-${version//[:~]/_}
     if [[ -f $dir/built ]]; then return; fi
+    local unserved=$cache/unserved/$package-${version//[:~]/_}
+    if [[ -f $unserved ]]; then continue; fi
     local work=$cache/sources/$package-${version//[:~]/_}
     rm -rf "$work"
     mkdir -p "$work"
     if (cd "$work" && apt-get source -qq --download-only "$package=$version" >/dev/null 2>&1); then
-      (cd "$work" && dpkg-source -x ./*.dsc tree >/dev/null)
+      (cd "$work" && dpkg-source -x ./*.dsc tree >/dev/null 2>&1)
       src=$work/tree
       rm -rf "$dir"
       mkdir -p "$dir"
@@ -86,6 +88,8 @@ library() {
       return
     fi
     say "the archive does not serve $package $version; trying an older version"
+    mkdir -p "$cache/unserved"
+    touch "$unserved"
     rm -rf "$work"
   done
   say "no version of $package could be fetched" >&2
@@ -189,7 +193,7 @@ rm -rf "$cache/sources"
 say "libraries ready after $((SECONDS - started)) s"
 
 # --- The program ---
-emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOGLOOM_WERROR=ON \
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DFOGLOOM_WERROR=ON \
   -DCMAKE_FIND_ROOT_PATH="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
   -DFOGLOOM_BUILD_TESTS="$with_tests" -DFOGLOOM_BUILD_BENCH="$with_tests" -DFOGLOOM_BUILD_TOOLS=OFF >/dev/null
 cmake --build build-web -j"$jobs"

@@ -93,7 +93,13 @@
   window.Module = {
     canvas,
     arguments: args,
-    preRun: [() => Module.FS.mkdir(pictureFolder)],
+    preRun: [
+      () => {
+        Module.FS.mkdir(pictureFolder);
+        // SDL names its window's canvas "#canvas": it is this page's #screen.
+        specialHTMLTargets['#canvas'] = canvas;
+      },
+    ],
     print: (text) => console.log(text),
     printErr: (text) => {
       errors.push(text);

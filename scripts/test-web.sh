@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The browser build's tests: builds the site and the WebAssembly tests (build-web.sh --tests),
+# runs every kernel level's exactness test as WebAssembly under node, then the browser test
+# (tests/web/browser_test.mjs) in Debian's headless Chromium against the desktop build in
+# build/ (its fogloom-render and fogloom-menu-screens say what the page must show).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$SECONDS
+
+packages=(chromium imagemagick nodejs npm)
+missing=()
+for p in "${packages[@]}"; do
+  # npm may come with a node that is not Debian's.
+  if [[ $p == npm ]] && command -v npm >/dev/null; then continue; fi
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+if ((${#missing[@]} > 0)); then
+  echo "test-web: installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+scripts/build-web.sh --tests
+
+# The desktop tools the page is compared with.
+if [[ ! -f build/build.ninja ]]; then
+  scripts/install-deps.sh
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOGLOOM_WERROR=ON >/dev/null
+fi
+cmake --build build -j2 --target fogloom-render fogloom-menu-screens
+
+echo "== kernel exactness, as WebAssembly under node"
+node --no-experimental-fetch build-web/web/fogloom_web_kernel_tests.js
+
+echo "== the site in headless Chromium"
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+FOGLOOM_SITE=build-web/site FOGLOOM_BUILD=build node --test tests/web/
+echo "test-web: done in $((SECONDS - started)) s"
