@@ -71,103 +71,113 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-// A page at `query`, with every sample the page's sound output is handed counted: the index
-// of the first and the last sample that is not silence, and the output's rate.
-async function open(query) {
+// A page at `query`, with the screens it is compared with handed to it (name -> RGB bytes),
+// and two things watched from its very start: every sample its sound output is handed (the
+// first and the last that are not silence, and the output's rate), and the moment the
+// screen named `watch` is first on the canvas.
+async function open(query, screens = {}, watch = null) {
   const page = await browser.newPage();
   await page.setViewport({ width: 600, height: 1000 });
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
-  await page.evaluateOnNewDocument(() => {
-    window.heard = { rate: 0, samples: 0, first: -1, last: -1 };
-    const create = AudioContext.prototype.createScriptProcessor;
-    AudioContext.prototype.createScriptProcessor = function (...args) {
-      const node = create.apply(this, args);
-      const rate = this.sampleRate;
-      let handler = null;
-      const counting = (event) => {
-        handler?.(event);
-        const samples = event.outputBuffer.getChannelData(0);
-        window.heard.rate = rate;
-        for (let i = 0; i < samples.length; ++i, ++window.heard.samples) {
-          if (samples[i] === 0) continue;
-          if (window.heard.first < 0) window.heard.first = window.heard.samples;
-          window.heard.last = window.heard.samples;
-        }
+  const encoded = Object.fromEntries(Object.entries(screens).map(([name, rgb]) => [name, rgb.toString('base64')]));
+  await page.evaluateOnNewDocument(
+    (encoded, watch) => {
+      window.heard = { rate: 0, samples: 0, first: -1, last: -1 };
+      const create = AudioContext.prototype.createScriptProcessor;
+      AudioContext.prototype.createScriptProcessor = function (...args) {
+        const node = create.apply(this, args);
+        const rate = this.sampleRate;
+        let handler = null;
+        const counting = (event) => {
+          const samples = event.outputBuffer.getChannelData(0);
+          window.heard.rate = rate;
+          for (let i = 0; i < samples.length; ++i, ++window.heard.samples) {
+            if (samples[i] === 0) continue;
+            if (window.heard.first < 0) window.heard.first = window.heard.samples;
+            window.heard.last = window.heard.samples;
+          }
+        };
+        Object.defineProperty(node, 'onaudioprocess', {
+          get: () => handler,
+          // SDL's handler fills the output first, then its samples are counted.
+          set: (h) => {
+            handler = h;
+            node.addEventListener('audioprocess', h);
+            node.addEventListener('audioprocess', counting);
+          },
+        });
+        return node;
       };
-      Object.defineProperty(node, 'onaudioprocess', {
-        get: () => handler,
-        set: (h) => {
-          handler = h;
-          EventTarget.prototype.addEventListener.call(node, 'audioprocess', counting);
-        },
-      });
-      return node;
-    };
-  });
+
+      const screens = {};
+      for (const [name, text] of Object.entries(encoded)) screens[name] = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+      // The canvas as RGBA, or null while it is not 272 x 480.
+      window.canvasRgba = () => {
+        const canvas = document.getElementById('screen');
+        if (!canvas || canvas.width !== 272 || canvas.height !== 480) return null;
+        return canvas.getContext('2d', { willReadFrequently: true }).getImageData(0, 0, 272, 480).data;
+      };
+      // The menus' frame, rows 1 and 58 and columns 1 and 34, changes its colours all the time.
+      const inFrame = (row, column) =>
+        ((row === 1 || row === 58) && column <= 34) || ((column === 1 || column === 34) && row <= 58);
+      // How many 8 x 8 cells of the canvas differ from the screen `name` (the frame's left out
+      // with `textOnly`), or -1 when the canvas is not 272 x 480.
+      window.differentCells = (name, textOnly) => {
+        const rgba = window.canvasRgba();
+        if (rgba === null) return -1;
+        const rgb = screens[name];
+        let cells = 0;
+        for (let row = 1; row <= 60; ++row)
+          for (let column = 1; column <= 34; ++column) {
+            if (textOnly && inFrame(row, column)) continue;
+            let same = true;
+            for (let y = 0; y < 8 && same; ++y)
+              for (let x = 0; x < 8 && same; ++x) {
+                const p = ((row - 1) * 8 + y) * 272 + (column - 1) * 8 + x;
+                same = rgba[p * 4] === rgb[p * 3] && rgba[p * 4 + 1] === rgb[p * 3 + 1] && rgba[p * 4 + 2] === rgb[p * 3 + 2];
+              }
+            if (!same) ++cells;
+          }
+        return cells;
+      };
+      // A short fingerprint of the canvas's pixels.
+      window.canvasPrint = () => {
+        const rgba = window.canvasRgba();
+        if (rgba === null) return null;
+        let h = 2166136261;
+        for (let i = 0; i < rgba.length; i += 4) h = Math.imul(h ^ (rgba[i] | (rgba[i + 1] << 8) | (rgba[i + 2] << 16)), 16777619);
+        return h >>> 0;
+      };
+      if (watch) {
+        const looking = setInterval(() => {
+          if (window.differentCells(watch, true) !== 0) return;
+          window.firstSeenAt = performance.now();
+          clearInterval(looking);
+        }, 10);
+      }
+    },
+    encoded,
+    watch,
+  );
   await page.goto(base + query);
   page.problems = problems;
   return page;
 }
 
-// The canvas's pixels as RGB bytes, 272 x 480.
-async function canvasPixels(page) {
-  const rgba = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    if (canvas.width !== 272 || canvas.height !== 480) return null;
-    return Array.from(canvas.getContext('2d').getImageData(0, 0, 272, 480).data);
-  });
-  if (rgba === null) return null;
-  const rgb = Buffer.alloc(Width * Height * 3);
-  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-    rgb[j] = rgba[i];
-    rgb[j + 1] = rgba[i + 1];
-    rgb[j + 2] = rgba[i + 2];
-  }
-  return rgb;
-}
-
-// The menus' frame: rows 1 and 58, columns 1 and 34 (cells counted from 1), whose colours
-// travel; every other cell holds text or nothing and stays as drawn.
-function inFrame(row, column) {
-  return ((row === 1 || row === 58) && column <= 34) || ((column === 1 || column === 34) && row <= 58);
-}
-
-// The cells whose 8 x 8 pixels differ between two screens, the frame left out.
-function differentCells(a, b) {
-  const cells = [];
-  for (let row = 1; row <= 60; ++row)
-    for (let column = 1; column <= 34; ++column) {
-      if (inFrame(row, column)) continue;
-      let same = true;
-      for (let y = 0; y < 8 && same; ++y) {
-        const at = (((row - 1) * 8 + y) * Width + (column - 1) * 8) * 3;
-        same = a.subarray(at, at + 24).equals(b.subarray(at, at + 24));
-      }
-      if (!same) cells.push(`${row},${column}`);
-    }
-  return cells;
-}
-
 async function waitFor(what, check, seconds = 20) {
   const end = Date.now() + seconds * 1000;
-  let last;
   while (Date.now() < end) {
-    last = await check();
-    if (last) return last;
+    const value = await check();
+    if (value !== null && value !== false && value !== undefined) return value;
     await new Promise((r) => setTimeout(r, 25));
   }
   throw new Error(`timed out waiting for ${what}`);
 }
 
-// Waits until every text cell of the canvas equals the desktop's screen; returns the
-// page's clock then (milliseconds since it started loading).
-async function waitForScreen(page, expected, what) {
-  return waitFor(what, async () => {
-    const pixels = await canvasPixels(page);
-    if (pixels === null || differentCells(pixels, expected).length > 0) return null;
-    return page.evaluate(() => performance.now());
-  });
+// Waits until the canvas shows the screen `name` (its text cells alone with `textOnly`).
+function waitForScreen(page, name, what, textOnly = true) {
+  return waitFor(what, () => page.evaluate((n, t) => window.differentCells(n, t) === 0, name, textOnly));
 }
 
 function desktopMenus() {
@@ -186,15 +196,15 @@ test('the menus are the desktop screens, 3 then 1 paints the picture fogloom-ren
   const menus = desktopMenus();
   const expectedFile = path.join(work, 'squares-7-10.png');
   execFileSync(path.join(build, 'fogloom-render'), ['--kind', 'squares', '--seed', '7', '--layers', '10', '--out', expectedFile]);
-  const expected = pngPixels(expectedFile);
-  assert.equal(expected.length, Width * Height * 3);
+  const picture = pngPixels(expectedFile);
+  assert.equal(picture.length, Width * Height * 3);
 
-  const page = await open('?seed=7&quiet');
-  const firstMenuMs = await waitForScreen(page, menus.shape, 'the shape menu');
+  const page = await open('?seed=7&quiet', { shape: menus.shape, layer: menus.layer, picture }, 'shape');
+  const firstMenuMs = await waitFor('the shape menu', () => page.evaluate(() => window.firstSeenAt));
   console.log(`first menu on screen ${Math.round(firstMenuMs)} ms after the page started loading`);
   assert.equal(await page.title(), 'QEV’s Fogloom — 3');
   await page.keyboard.type('3');
-  await waitForScreen(page, menus.layer, 'the layer menu');
+  await waitForScreen(page, 'layer', 'the layer menu');
   await page.keyboard.type('1');
 
   // The finished picture is offered for download once it is saved.
@@ -209,43 +219,44 @@ test('the menus are the desktop screens, 3 then 1 paints the picture fogloom-ren
   assert.match(saved.name, /squares-10\.png$/);
   const savedFile = path.join(work, 'saved.png');
   writeFileSync(savedFile, Buffer.from(saved.bytes));
-  assert.ok(pngPixels(savedFile).equals(expected), 'the PNG offered has fogloom-render\'s pixels');
-  const shown = await canvasPixels(page);
-  assert.ok(shown !== null && shown.equals(expected), 'the canvas shows fogloom-render\'s pixels');
-  assert.deepEqual(await page.evaluate(() => window.heard.first), -1, 'quiet: no tone');
+  assert.ok(pngPixels(savedFile).equals(picture), "the PNG offered has fogloom-render's pixels");
+  assert.equal(await page.evaluate(() => window.differentCells('picture', false)), 0, "the canvas shows fogloom-render's pixels");
+  assert.equal(await page.evaluate(() => window.heard.first), -1, 'quiet: no tone');
 
   // Any key: the next turn.
   await page.keyboard.type('x');
-  await waitForScreen(page, menus.shape, 'the shape menu of the next turn');
+  await waitForScreen(page, 'shape', 'the shape menu of the next turn');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
 
 test('the demo paints picture after picture with no key, and sounds the tone after each', async () => {
   const page = await open('?demo&hold=0&seed=3');
-  const first = await waitFor('a picture', () => canvasPixels(page));
   // Layers arrive and pictures follow one another with nobody touching a key.
-  const pictures = new Set([first.toString('base64')]);
+  const prints = new Set();
   await waitFor('three different screens', async () => {
-    const now = await canvasPixels(page);
-    if (now !== null) pictures.add(now.toString('base64'));
-    return pictures.size >= 3;
+    const print = await page.evaluate(() => window.canvasPrint());
+    if (print !== null) prints.add(print);
+    return prints.size >= 3;
   });
   // The tone of 250 ms at the output's rate: its first and last samples are silent (it
   // rises from nothing and falls back to it), every one between is sound.
-  const heard = await waitFor('a whole tone', async () => {
-    const h = await page.evaluate(() => window.heard);
-    return h.first >= 0 && h.samples > h.last + 4096 ? h : null;
-  }, 60);
+  const heard = await waitFor(
+    'a whole tone',
+    async () => {
+      const h = await page.evaluate(() => window.heard);
+      return h.first >= 0 && h.samples > h.last + 4096 ? h : null;
+    },
+    60,
+  );
   assert.equal(heard.last - heard.first + 1 + 2, heard.rate / 4, `a tone of ${heard.rate / 4} samples at ${heard.rate} Hz`);
   assert.deepEqual(page.problems, []);
   await page.close();
 });
 
 test('item 7 ends the program and leaves a page that says so, with a way to start again', async () => {
-  const menus = desktopMenus();
-  const page = await open('?quiet');
-  await waitForScreen(page, menus.shape, 'the shape menu');
+  const page = await open('?quiet', { shape: desktopMenus().shape });
+  await waitForScreen(page, 'shape', 'the shape menu');
   await page.keyboard.type('7');
   const ended = await waitFor('the ended page', () =>
     page.evaluate(() => {
