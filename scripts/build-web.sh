@@ -140,7 +140,8 @@ if [[ -n $src ]]; then
   touch "$dir/built"
 fi
 
-library libsdl2 sdl2
+# (The name says which of the changes below the build has.)
+library libsdl2 sdl2-for-fogloom-2
 sdl2=$dir
 if [[ -n $src ]]; then
   # The sample rate is read on the browser's thread: the program opens its sound from a
@@ -149,6 +150,12 @@ if [[ -n $src ]]; then
     "$src/src/audio/emscripten/SDL_emscriptenaudio.c"
   grep -q 'this->spec.freq = MAIN_THREAD_EM_ASM_INT(' "$src/src/audio/emscripten/SDL_emscriptenaudio.c" ||
     { say "SDL's sample rate call was not found where expected" >&2; exit 1; }
+  # The page never changes the mouse cursor. Without SDL's cursors made from pictures, which
+  # convert surfaces, none of SDL's blitters (some 230 KB) come into the page.
+  sed -i 's/^\(\s*\)mouse->CreateCursor *= Emscripten_CreateCursor;/\1mouse->CreateCursor = NULL;/' \
+    "$src/src/video/emscripten/SDL_emscriptenmouse.c"
+  grep -q 'mouse->CreateCursor = NULL;' "$src/src/video/emscripten/SDL_emscriptenmouse.c" ||
+    { say "SDL's cursor making was not found where expected" >&2; exit 1; }
   # The results of SDL's configure checks under this emscripten, known in advance: each of
   # them otherwise links a test program, and they take ten minutes together.
   emcmake cmake -S "$src" -B "$src/build" -G Ninja -C "$root/web/sdl2-configure-cache.cmake" \
