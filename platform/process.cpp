@@ -7,9 +7,11 @@
 
 namespace fogloom::platform {
 
-void guardStandardStreams() {
+ClosedStreams guardStandardStreams() {
+    ClosedStreams closed;
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1) continue;
+        (fd == 0 ? closed.input : fd == 1 ? closed.output : closed.error) = true;
         // open() takes the lowest free descriptor, which is this one.
         const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (null >= 0 && null != fd) {
@@ -18,6 +20,7 @@ void guardStandardStreams() {
         }
     }
     std::signal(SIGPIPE, SIG_IGN);
+    return closed;
 }
 
 }  // namespace fogloom::platform

@@ -1,6 +1,7 @@
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,25 +15,13 @@
 #include <thread>
 
 #include "platform/codepage.h"
-#include "platform/icon.h"
 #include "platform/key_conversion.h"
 #include "platform/key_values.h"
 #include "platform/pause.h"
 #include "platform/scaling.h"
-#include "platform/sdl_window_system.h"
+#include "platform/window_system.h"
 
 namespace fogloom::platform {
-namespace {
-// Where the program's last words go: stderr, or, while the sound library is being kept
-// quiet, the descriptor that stderr was saved to.
-std::atomic<int> messageDescriptor{STDERR_FILENO};
-}  // namespace
-
-[[noreturn]] void endWith(const char* message, std::size_t length) {
-    [[maybe_unused]] const auto written = write(messageDescriptor.load(), message, length);
-    std::_Exit(1);
-}
-
 namespace {
 
 constexpr int RefreshMs = 10;
@@ -92,16 +81,17 @@ PressedKey pressedKeyOf(const SDL_Keysym& key) {
     }
 }
 
-// The program's icon, drawn at the size the window manager is given.
-SDL_Surface* makeIcon() {
-    const std::vector<std::uint32_t> drawn = drawIcon(IconDesignSize);
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, IconDesignSize, IconDesignSize, 32, SDL_PIXELFORMAT_RGB888);
+// The icon the program handed over, as a surface for the window manager; none when it
+// handed none.
+SDL_Surface* makeIcon(const WindowOptions& options) {
+    const int size = options.iconSize;
+    if (size < 1 || options.icon.size() != static_cast<std::size_t>(size) * size) return nullptr;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGB888);
     if (icon == nullptr) return nullptr;
     auto* pixels = static_cast<std::uint32_t*>(icon->pixels);
     const int pitch = icon->pitch / 4;
-    for (int y = 0; y < IconDesignSize; ++y)
-        for (int x = 0; x < IconDesignSize; ++x)
-            pixels[y * pitch + x] = drawn[static_cast<std::size_t>(y * IconDesignSize + x)];
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) pixels[y * pitch + x] = options.icon[static_cast<std::size_t>(y) * size + x];
     return icon;
 }
 
@@ -119,8 +109,7 @@ struct SdlPlatform::Request {
 
 struct SdlPlatform::Window {
     SDL_Window* window = nullptr;
-    int width = 0, height = 0;     // the screen's, not the window's
-    unsigned long systemName = 0;  // the window system's name for it, 0 when it has none
+    int width = 0, height = 0;  // the screen's, not the window's
     // The window's surface as last drawn on, and where the screen sits in it.
     SDL_Surface* surface = nullptr;
     int surfaceWidth = 0, surfaceHeight = 0;
@@ -133,8 +122,9 @@ struct SdlPlatform::Window {
 SdlPlatform::SdlPlatform(WindowFeed& feed) : SdlPlatform(feed, WindowOptions{}) {}
 
 SdlPlatform::SdlPlatform(WindowFeed& feed, WindowOptions options) : feed_(feed), options_(options) {
-    options_.scale = std::clamp(options_.scale, 1, MostScale);
-    scale_ = options_.scale;
+    // Under fullscreen a scale of 0 asks for the largest that fits.
+    options_.scale = std::clamp(options_.scale, options_.fullscreen ? 0 : 1, MostScale);
+    scale_ = std::max(options_.scale, 1);
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -149,17 +139,16 @@ bool SdlPlatform::start(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The window shows the screen through its own surface, never through a GL renderer
-    // that SDL would otherwise put behind it.
+    // that SDL would otherwise put behind it (a window system that has no other way to show
+    // a surface allows one again when it begins).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The window system's text (typed characters, input methods) in the user's encoding.
     std::setlocale(LC_CTYPE, "");
 
-    // SDL tries every video driver in turn, and those it tries on the way print their own
-    // complaints; with no driver asked for, name the display that can't be reached first.
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (!filled(asked) && !window_system::displayReachable(error)) return false;
+    if (!filled(asked) && !displayReachable(error)) return false;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = SDL_GetError();
+        error = videoFailure(asked);
         return false;
     }
     // Some drivers draw nowhere. SDL falls back to them when it finds no display; asked for
@@ -174,9 +163,14 @@ bool SdlPlatform::start(std::string& error) {
         }
         std::fprintf(stderr, "fogloom: the window is invisible under the video driver \"%s\"\n", name.c_str());
     }
+    system_ = windowSystemFor(name);
+    if (!system_->begin(error)) {
+        SDL_Quit();
+        return false;
+    }
     // Fullscreen is a request to the window manager; with none, a borderless window the
     // size of the display is the same thing.
-    fullscreenByHand_ = window_system::started(name, options_.fullscreen);
+    if (options_.fullscreen) fullscreenByHand_ = system_->fullscreenByHand();
     wakeEvent_ = SDL_RegisterEvents(1);
     SDL_StartTextInput();
     return true;
@@ -215,7 +209,7 @@ void SdlPlatform::carryOut(Request& request) {
             request.result = true;
             break;
         case Request::Kind::Title:
-            if (window_) window_system::setCaption(window_->window, request.title);
+            if (window_) system_->setCaption(window_->window, request.title);
             request.result = true;
             break;
         case Request::Kind::Open:
@@ -233,20 +227,20 @@ void SdlPlatform::retire() {
     if (!window_) return;
     retired_.push_back(std::move(window_));
     retiredAt_ = std::chrono::steady_clock::now();
-    if (!window_system::keepsClosedWindows()) dropRetired();
+    if (!system_->keepsClosedWindows()) dropRetired();
 }
 
 bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     retire();
-    if (!scaleChecked_ && !options_.fullscreen && options_.scale > 1) {
-        // Said once, for the first window; every window after it has the same size.
+    if (!scaleChecked_ && options_.scale > 1) {
+        // Said once, for the first window; every window after it has the same size. Fullscreen
+        // has the whole display, a window what the desktop leaves free.
         scaleChecked_ = true;
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-            scale_ = fittingScale(width, height, usable.w, usable.h, options_.scale);
-            if (scale_ < options_.scale)
-                std::fprintf(stderr, "fogloom: scale %d does not fit the display (%d x %d free); using scale %d\n",
-                             options_.scale, usable.w, usable.h, scale_);
+        SDL_Rect area{};
+        if ((options_.fullscreen ? SDL_GetDisplayBounds(0, &area) : SDL_GetDisplayUsableBounds(0, &area)) == 0) {
+            scale_ = chosenScale(width, height, area.w, area.h, options_.scale);
+            const std::string fallback = scaleFallback(width, height, options_.scale, area.w, area.h);
+            if (!fallback.empty()) std::fprintf(stderr, "fogloom: %s\n", fallback.c_str());
         }
     }
     auto w = std::make_unique<Window>();
@@ -254,24 +248,42 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     w->height = height;
     SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width * scale_,
                    height * scale_};
+    // Placed on the display as it is now, which may no longer be as it was when SDL started.
+    SDL_Rect display{};
+    const bool known = system_->displayBounds(display);
+    if (known) {
+        place.x = display.x + (display.w - place.w) / 2;
+        place.y = display.y + (display.h - place.h) / 2;
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (options_.fullscreen && fullscreenByHand_ && SDL_GetDisplayBounds(0, &place) == 0)
+    if (options_.fullscreen && fullscreenByHand_ && known) {
+        place = display;
         flags |= SDL_WINDOW_BORDERLESS;
-    else if (options_.fullscreen)
+    } else if (options_.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w->window = SDL_CreateWindow("", place.x, place.y, place.w, place.h, flags);
     if (w->window == nullptr) {
         failure_ = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    w->systemName = window_system::prepareWindow(w->window);
-    window_system::setCaption(w->window, title.empty() ? "fogloom" : title);
-    if (SDL_Surface* icon = makeIcon()) {
-        window_system::setIcon(w->window, icon);
+    // Black until the screen is first shown in it, not whatever lay there before.
+    system_->prepareWindow(w->window);
+    system_->setCaption(w->window, title.empty() ? "fogloom" : title);
+    if (SDL_Surface* icon = makeIcon(options_)) {
+        giveIcon(w->window, icon);
         SDL_FreeSurface(icon);
     }
     SDL_ShowWindow(w->window);
     SDL_RaiseWindow(w->window);
+    // A window with nothing to draw on would run the program unseen.
+    SDL_ClearError();
+    if (SDL_GetWindowSurface(w->window) == nullptr) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* why = SDL_GetError();
+        failure_ = std::string("cannot show the window under the video driver \"") + (driver ? driver : "") +
+                   "\": " + (filled(why) ? why : "it gives the window no surface to draw on");
+        return false;
+    }
     frame_.assign(static_cast<std::size_t>(width) * height, 0);
     incoming_.assign(frame_.size(), 0);
     window_ = std::move(w);
@@ -281,9 +293,9 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
 
 void SdlPlatform::dropRetired() {
     if (retired_.empty()) return;
-    // Every key delivered to the old windows until now is read and queued before they go,
-    // since SDL drops the events of a window it no longer knows.
-    window_system::flushInput(retired_.front()->window);
+    // Every key the window system delivered to the old windows until now is read and queued
+    // before they go, since SDL drops the events of a window it no longer knows.
+    system_->readDelivered(retired_.front()->window);
     SDL_PumpEvents();
     retired_.clear();
 }
@@ -314,6 +326,7 @@ void SdlPlatform::handleEvent(const void* raw) {
             }
             break;
         case SDL_KEYDOWN: {
+            if (heldPress_) break;
             const PressedKey press = pressedKeyOf(event.key.keysym);
             // The text a press types follows it as an event of its own; it is judged by
             // the modifiers of its press, not by those held when it is handled.
@@ -323,20 +336,61 @@ void SdlPlatform::handleEvent(const void* raw) {
         }
         case SDL_MOUSEBUTTONDOWN: feed_.pointerPressed(); break;
         case SDL_TEXTINPUT:
+            if (heldPress_) break;
             for (const char32_t c : decodeUtf8(event.text.text))
                 if (const std::uint32_t value = keyValueOfText(c, lastModifiers_)) feed_.keyTyped(value);
             break;
+        case SDL_DISPLAYEVENT: followDisplay(); break;
         case SDL_SYSWMEVENT: {
-            const unsigned long destroyed = window_system::destroyedWindow(event);
-            const auto ours = [&](const std::unique_ptr<Window>& w) { return w && destroyed == w->systemName; };
-            if (destroyed != 0 && (ours(window_) || std::any_of(retired_.begin(), retired_.end(), ours))) {
+            if (system_->displayChanged(*event.syswm.msg)) followDisplay();
+            // A key held down since before a window of the program had the keyboard: nothing
+            // that SDL makes of its repeats is typed.
+            switch (system_->readKeyMessage(*event.syswm.msg)) {
+                case WindowSystem::KeyMessage::Press: heldPress_ = false; break;
+                case WindowSystem::KeyMessage::HeldPress: heldPress_ = true; break;
+                case WindowSystem::KeyMessage::Other: break;
+            }
+            const auto ours = [&](const std::unique_ptr<Window>& w) {
+                return w && system_->destroyedElsewhere(*event.syswm.msg, w->window);
+            };
+            if (ours(window_) || std::any_of(retired_.begin(), retired_.end(), ours)) {
                 failure_ = "the window was destroyed by another program; ending";
                 failed_ = true;
             }
             break;
         }
-        default: break;  // SDL_QUIT follows a close request, which the window event already queued
+        // SDL_QUIT follows a close request, which the window event already queued; or the
+        // display went away.
+        case SDL_QUIT:
+            if (window_ && system_->displayLost(window_->window)) {
+                failure_ = "the connection to the display was lost; ending";
+                failed_ = true;
+            }
+            break;
+        default: break;
     }
+}
+
+// The display changed: a window laid over it by hand takes its new place and size (the
+// next refresh places the screen in it anew), as a window manager does with the fullscreen
+// windows it looks after; a window left wholly or partly off the display comes back to its
+// middle.
+void SdlPlatform::followDisplay() {
+    if (!window_ || (options_.fullscreen && !fullscreenByHand_)) return;
+    SDL_Rect display{};
+    if (!system_->displayBounds(display)) return;
+    SDL_Window* window = window_->window;
+    if (options_.fullscreen) {
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+        return;
+    }
+    SDL_Rect place{};
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.w, &place.h);
+    SDL_Rect shown{};
+    if (SDL_IntersectRect(&place, &display, &shown) && shown.w == place.w && shown.h == place.h) return;
+    SDL_SetWindowPosition(window, display.x + (display.w - place.w) / 2, display.y + (display.h - place.h) / 2);
 }
 
 void SdlPlatform::refresh() {
@@ -347,12 +401,12 @@ void SdlPlatform::refresh() {
     bool everything = showEverything_;
     if (surface != w.surface || surface->w != w.surfaceWidth || surface->h != w.surfaceHeight) {
         // A new surface (the window was made, resized or went fullscreen): black, with the
-        // screen placed again, centred at the largest scale the surface holds.
+        // screen placed again, centred at the scale asked for or the largest the surface holds.
         w.surface = surface;
         w.surfaceWidth = surface->w;
         w.surfaceHeight = surface->h;
         const int scale =
-            fittingScale(w.width, w.height, surface->w, surface->h, options_.fullscreen ? surface->h : scale_);
+            chosenScale(w.width, w.height, surface->w, surface->h, options_.fullscreen ? options_.scale : scale_);
         w.placement = centred(w.width, w.height, scale, surface->w, surface->h);
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
@@ -399,8 +453,7 @@ void SdlPlatform::refresh() {
         }
         scaleArea(frame_.data(), w.width, area, w.placement, converted_.data(), surface->w, surface->w, surface->h);
         const std::size_t at = static_cast<std::size_t>(rect.y) * surface->w + rect.x;
-        window_system::convertPixels(converted_.data() + at, surface->w, surface, rect.x, rect.y, rect.width,
-                                     rect.height);
+        convertPixels(converted_.data() + at, surface->w, surface, rect.x, rect.y, rect.width, rect.height);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (presentAll_) {
@@ -482,7 +535,7 @@ public:
     QuietStderr() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) {
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (saved_ >= 0 && null >= 0) {
-            messageDescriptor = saved_;
+            sendLastWordsTo(saved_);
             dup2(null, STDERR_FILENO);
         }
         if (null >= 0) close(null);
@@ -490,7 +543,7 @@ public:
     ~QuietStderr() {
         if (saved_ < 0) return;
         dup2(saved_, STDERR_FILENO);
-        messageDescriptor = STDERR_FILENO;
+        sendLastWordsTo(-1);
         // The copy stays open: a last word may be on its way to it from the window thread.
     }
     QuietStderr(const QuietStderr&) = delete;

@@ -22,6 +22,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/command_line.h"
 #include "files/png_file.h"
 #include "fogloom_version.h"
 #include "layers/picture.h"
@@ -51,14 +52,7 @@ struct UsageError {
     std::string reason;
 };
 
-std::optional<long long> wholeNumber(const std::string& text, long long low, long long high) {
-    if (text.empty()) return std::nullopt;
-    long long value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, problem] = std::from_chars(text.data(), end, value);
-    if (problem != std::errc() || stop != end || value < low || value > high) return std::nullopt;
-    return value;
-}
+using fogloom::cli::wholeNumber;
 
 // One picture as the command line names it, before its file names are filled in.
 struct Job {
@@ -263,7 +257,7 @@ private:
 };
 
 int usage(const std::string& reason) {
-    std::fprintf(stderr, "fogloom-render: %s\n%s", reason.c_str(), Usage);
+    std::fputs(fogloom::cli::usageError("fogloom-render", reason, Usage).c_str(), stderr);
     return 2;
 }
 
@@ -276,22 +270,25 @@ const char* Footer =
     "pictures they must give every file a name of its own.\n"
     "Every PNG carries text chunks Kind, Layers, State and Version: --state with that State makes\n"
     "the picture again.\n"
-    "Exit status: 0 all written, 1 a file could not be written (the reason follows), 2 bad\n"
-    "arguments, 128 + the signal's number when stopped by SIGINT or SIGTERM (the files written\n"
-    "until then are whole, nothing else is left).\n";
+    "An option that takes a value is given at most once.\n"
+    "Exit status: 0 all written, 1 a file (or this help) could not be written (the reason\n"
+    "follows), 2 bad arguments, 128 + the signal's number when stopped by SIGINT or SIGTERM\n"
+    "(the files written until then are whole, nothing else is left).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // A missing stdin, stdout or stderr gets /dev/null, so that no file this program opens
     // takes descriptor 2 and a message lands in a picture.
+    const bool outputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1;
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) == -1) return 1;
     }
     CLI::App app(Description, "fogloom-render");
-    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.footer(Footer);
-    app.set_version_flag("--version", std::string("fogloom-render ") + fogloom::Version);
+    app.set_help_flag();
+    const auto* help = app.add_flag("-h,--help")->description("print this help and exit");
+    const auto* version = app.add_flag("--version")->description("print the version and exit");
     std::string kindText, layersText, seedText, seedsText, stateText, scaleText = "1", jobsText;
     Request request;
     app.add_option("--kind", kindText,
@@ -303,7 +300,8 @@ int main(int argc, char** argv) {
     app.add_option("--seeds", seedsText, "every seed from A to B inclusive, one picture of every kind each")
         ->type_name("A-B");
     app.add_option("--state", stateText,
-                   "start the generator from this 32-bit state instead of a seed (a PNG's State text)")
+                   "start the generator from this 32-bit state, decimal or 0x..., instead of a seed "
+                   "(a PNG's State text)")
         ->type_name("X");
     app.add_option("--out", request.out, "PNG of the 272 x 480 screen after the last layer")->type_name("FILE.png");
     app.add_option("--canvas", request.canvas, "PNG of the whole 544 x 960 canvas, margins included")
@@ -316,16 +314,15 @@ int main(int argc, char** argv) {
         ->type_name("N");
     app.add_option("--jobs", jobsText, "pictures made at once on N threads (default: one per core)")->type_name("N");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    } catch (const CLI::CallForVersion& version) {
-        std::fprintf(stdout, "%s\n", version.what());
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    } catch (const CLI::ParseError& problem) {
-        return usage(problem.what());
+    if (const std::string problem = fogloom::cli::readArguments(app, std::vector<std::string>(argv + 1, argv + argc));
+        !problem.empty())
+        return usage(problem);
+    if (help->count() > 0 || version->count() > 0) {
+        // A pipe nobody reads fails the answer with a reason instead of ending the process.
+        ::signal(SIGPIPE, SIG_IGN);
+        const std::string text =
+            help->count() > 0 ? app.help() : std::string("fogloom-render ") + fogloom::Version + "\n";
+        return fogloom::cli::answer("fogloom-render", text, outputClosed);
     }
 
     std::vector<fogloom::tools::RenderJob> jobs;

@@ -1,32 +1,38 @@
-// The browser's page as the window system under the SDL platform (the emscripten build).
-// Every window is the page's one canvas, and the page itself does what a window manager
-// would: it scales the canvas to the browser window, centres it on black, starts the sound
-// at the first key, gives the program its arguments from the address, offers the finished
-// pictures and shows that it has ended (web/page.js).
+// The browser's page as the one window system of the browser build (emscripten). Every window
+// is the page's one canvas, and the page does what a window manager would (web/page.js): it
+// scales the canvas to the browser window and centres it on black, starts the sound at the
+// first key, gives the program its arguments from the address, offers the finished pictures
+// and shows that the program has ended.
 #include <SDL.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/sdl_window_system.h"
+#include "platform/window_system.h"
 
-namespace fogloom::platform::window_system {
+namespace fogloom::platform {
+namespace {
+
+class PageWindowSystem final : public WindowSystem {
+public:
+    // The windows share the one canvas: a window that goes takes the canvas's size and its key
+    // handlers with it, so a closed window goes at once, before the next one is made.
+    bool keepsClosedWindows() override { return false; }
+};
+
+}  // namespace
 
 // The page is there as long as the program runs.
 bool displayReachable(std::string&) { return true; }
 
-// SDL takes the keys from the whole page, not only while the canvas has the focus.
-bool started(const std::string&, bool) { return false; }
+std::string videoFailure(const char*) { return SDL_GetError(); }
 
-// The page's title.
-void setCaption(SDL_Window* window, const std::string& title) {
-    SDL_SetWindowTitle(window, windows1252ToUtf8(title).c_str());
-}
+std::unique_ptr<WindowSystem> windowSystemFor(const std::string&) { return std::make_unique<PageWindowSystem>(); }
 
 // The page's favicon is the program's icon.
-void setIcon(SDL_Window*, SDL_Surface*) {}
+void giveIcon(SDL_Window*, SDL_Surface*) {}
 
 // SDL's surface for the canvas holds 32-bit pixels with red and blue the other way round from
 // the screen's (BGR888). The channels are moved by the surface's own masks here rather than
@@ -52,14 +58,4 @@ void convertPixels(const std::uint32_t* pixels, int pitch, SDL_Surface* surface,
     }
 }
 
-unsigned long prepareWindow(SDL_Window*) { return 0; }
-
-// All the windows share the page's one canvas: a window that goes takes the canvas's size
-// and its key handlers with it, so a closed window goes at once, before the next is made.
-bool keepsClosedWindows() { return false; }
-
-void flushInput(SDL_Window*) {}
-
-unsigned long destroyedWindow(const SDL_Event&) { return 0; }
-
-}  // namespace fogloom::platform::window_system
+}  // namespace fogloom::platform
