@@ -272,8 +272,15 @@ test('item 7 ends the program and leaves a page that says so, with a way to star
 });
 
 test('a bad parameter is said in one line on the page', async () => {
-  const page = await open('?seed=seven');
-  const line = await waitFor('the line', () => page.evaluate(() => document.getElementById('ended')?.textContent ?? null));
-  assert.equal(line, "fogloom: --seed takes a whole number from -2147483648 to 4294967295, not 'seven'");
-  await page.close();
+  // A value the program judges, and one its option parser refuses by throwing.
+  const cases = [
+    ['?seed=seven', "fogloom: --seed takes a whole number from -2147483648 to 4294967295, not 'seven'"],
+    ['?demo=maybe', 'fogloom: --demo takes no value'],
+  ];
+  for (const [query, said] of cases) {
+    const page = await open(query);
+    const line = await waitFor('the line', () => page.evaluate(() => document.getElementById('ended')?.textContent ?? null));
+    assert.equal(line, said, query);
+    await page.close();
+  }
 });
