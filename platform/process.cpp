@@ -1,26 +1,45 @@
+// How the process ends, the same on every system; what it takes from its surroundings is in a
+// file per system (process_linux.cpp).
 #include "platform/process.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace fogloom::platform {
+namespace {
 
-ClosedStreams guardStandardStreams() {
-    ClosedStreams closed;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) continue;
-        (fd == 0 ? closed.input : fd == 1 ? closed.output : closed.error) = true;
-        // open() takes the lowest free descriptor, which is this one.
-        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (null >= 0 && null != fd) {
-            dup2(null, fd);
-            close(null);
-        }
-    }
-    std::signal(SIGPIPE, SIG_IGN);
-    return closed;
+// The hooks, and the lock that the ending holds for good once it has begun. Never destroyed:
+// an ending may come while the process returns from main.
+std::mutex& hookLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<EndingHook*>& hooks() {
+    static auto* registered = new std::vector<EndingHook*>;
+    return *registered;
+}
+
+}  // namespace
+
+EndingHook::EndingHook(std::function<void()> work) : work_(std::move(work)) {
+    std::lock_guard guard(hookLock());
+    hooks().push_back(this);
+}
+
+EndingHook::~EndingHook() {
+    std::lock_guard guard(hookLock());
+    auto& registered = hooks();
+    registered.erase(std::remove(registered.begin(), registered.end(), this), registered.end());
+}
+
+void endProcess(int status) {
+    // Never released: whoever comes second waits here until the process is gone.
+    hookLock().lock();
+    for (EndingHook* hook : hooks()) hook->work_();
+    std::_Exit(status);
 }
 
 }  // namespace fogloom::platform

@@ -4,6 +4,7 @@
 // first key, gives the program its arguments from the address, offers the finished pictures
 // and shows that the program has ended.
 #include <SDL.h>
+#include <emscripten/emscripten.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,8 @@ public:
 
 }  // namespace
 
+void prepareVideo() {}
+
 // The page is there as long as the program runs.
 bool displayReachable(std::string&) { return true; }
 
@@ -31,8 +34,38 @@ std::string videoFailure(const char*) { return SDL_GetError(); }
 
 std::unique_ptr<WindowSystem> windowSystemFor(const std::string&) { return std::make_unique<PageWindowSystem>(); }
 
-// The page's favicon is the program's icon.
-void giveIcon(SDL_Window*, SDL_Surface*) {}
+// The window's icon is the page's: its favicon, drawn from the icon's pixels (XRGB8888) on the
+// browser's thread, where the page is.
+void giveIcon(SDL_Window*, SDL_Surface* icon) {
+    if (icon->format->BytesPerPixel != 4) return;
+    // clang-format off
+    MAIN_THREAD_EM_ASM({
+        const width = $1, height = $2, pitch = $3 >> 2;
+        const canvas = document.createElement('canvas');
+        canvas.width = width;
+        canvas.height = height;
+        const context = canvas.getContext('2d');
+        const picture = context.createImageData(width, height);
+        for (let y = 0; y < height; ++y)
+            for (let x = 0; x < width; ++x) {
+                const p = HEAPU32[($0 >> 2) + y * pitch + x], i = (y * width + x) * 4;
+                picture.data[i] = p >>> 16 & 255;
+                picture.data[i + 1] = p >>> 8 & 255;
+                picture.data[i + 2] = p & 255;
+                picture.data[i + 3] = 255;
+            }
+        context.putImageData(picture, 0, 0);
+        let link = document.querySelector('link[rel~="icon"]');
+        if (!link) {
+            link = document.createElement('link');
+            link.rel = 'icon';
+            document.head.appendChild(link);
+        }
+        link.type = 'image/png';
+        link.href = canvas.toDataURL('image/png');
+    }, icon->pixels, icon->w, icon->h, icon->pitch);
+    // clang-format on
+}
 
 // SDL's surface for the canvas holds 32-bit pixels with red and blue the other way round from
 // the screen's (BGR888). The channels are moved by the surface's own masks here rather than

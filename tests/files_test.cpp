@@ -2,7 +2,9 @@
 // (decoded again with giflib, frame by frame) and the picture's text chunks.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,13 +70,34 @@ PixelView viewOf(std::vector<std::uint32_t>& pixels, int width, int height) {
     return PixelView{reinterpret_cast<std::uint8_t*>(pixels.data()), width, height, 4};
 }
 
-TEST_F(FilesTest, CommitReplacesTheTargetKeepsItsModeAndLeavesNothingElse) {
+// Every test of whole files runs twice: with unnamed temporaries, and with the hidden names
+// of a file system that has none.
+class BothTemporaries : public FilesTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        allowUnnamedTemporaries(unnamed());
+    }
+    void TearDown() override {
+        allowUnnamedTemporaries(true);
+        FilesTest::TearDown();
+    }
+    static bool unnamed() { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, BothTemporaries, ::testing::Values(true, false),
+                         [](const auto& test) { return std::string(test.param ? "Unnamed" : "Named"); });
+
+TEST_P(BothTemporaries, CommitReplacesTheTargetKeepsItsModeAndLeavesNothingElse) {
     const std::string target = path("picture.png");
     put(target, "old");
     ::chmod(target.c_str(), 0640);
     PendingFile file(target);
     ASSERT_TRUE(file.ok()) << file.error();
-    EXPECT_EQ(names().size(), 2u) << "the temporary lies beside the target";
+    if (unnamed())
+        EXPECT_EQ(names(), std::set<std::string>{"picture.png"}) << "the temporary has no name";
+    else
+        EXPECT_EQ(names().size(), 2u) << "the temporary lies beside the target";
     EXPECT_EQ(contents(target), "old") << "the target is untouched while the file is written";
     ASSERT_TRUE(file.write("new bytes", 9));
     ASSERT_TRUE(file.finish());
@@ -87,7 +110,7 @@ TEST_F(FilesTest, CommitReplacesTheTargetKeepsItsModeAndLeavesNothingElse) {
     EXPECT_EQ(names(), std::set<std::string>{"picture.png"});
 }
 
-TEST_F(FilesTest, AFileNeverCommittedLeavesTheTargetAsItWas) {
+TEST_P(BothTemporaries, AFileNeverCommittedLeavesTheTargetAsItWas) {
     const std::string target = path("picture.png");
     put(target, "old");
     {
@@ -111,6 +134,17 @@ TEST_P(WriteFailures, ReportTheReasonInWordsAndLeaveNoTrace) {
     const FailureCase& c = GetParam();
     fs::create_directory(path("folder"));
     put(path("folder/inside"), "x");
+    // Targets that are no files: a named pipe (opening it to write would wait for a reader
+    // for ever) and a socket.
+    ASSERT_EQ(::mkfifo(path("pipe.png").c_str(), 0644), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = path("socket.png");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     const std::set<std::string> before = names();
     const std::string target = c.target[0] == '/' ? c.target : path(c.target);
     std::string error;
@@ -120,15 +154,21 @@ TEST_P(WriteFailures, ReportTheReasonInWordsAndLeaveNoTrace) {
     EXPECT_EQ(error, target + ": " + c.reason);
     EXPECT_EQ(names(), before);
     EXPECT_EQ(contents(path("folder/inside")), "x");
+    ::close(listener);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WriteFailures,
-                         ::testing::Values(FailureCase{"DeviceFull", "/dev/full", "no space left on device"},
-                                           FailureCase{"MissingFolder", "missing/picture.png", "no such folder"},
-                                           FailureCase{"FolderAsTarget", "folder", "is a directory"},
-                                           FailureCase{"FileAsFolder", "folder/inside/picture.png",
-                                                       "a part of the path is not a folder"}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriteFailures,
+    ::testing::Values(FailureCase{"DeviceFull", "/dev/full", "no space left on device"},
+                      FailureCase{"MissingFolder", "missing/picture.png", "no such folder"},
+                      FailureCase{"FolderAsTarget", "folder", "is a directory"},
+                      FailureCase{"FileAsFolder", "folder/inside/picture.png", "a part of the path is not a folder"},
+                      // The folder is there; the file system makes no files in it.
+                      FailureCase{"FolderTakesNoFiles", "/proc/picture.png", "no file can be made in this folder"},
+                      FailureCase{"NamedPipe", "pipe.png", "is a named pipe, not a file"},
+                      FailureCase{"Socket", "socket.png", "is a socket, not a file"},
+                      FailureCase{"OtherDevice", "/dev/random", "is a device, not a file"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FilesTest, AReadOnlyFolderIsRefusedWithPermissionDenied) {
     if (::geteuid() == 0)
@@ -142,7 +182,7 @@ TEST_F(FilesTest, AReadOnlyFolderIsRefusedWithPermissionDenied) {
     EXPECT_EQ(contents(path("locked/picture.png")), "old");
 }
 
-TEST_F(FilesTest, AGroupIsCommittedWholeOrNotAtAll) {
+TEST_P(BothTemporaries, AGroupIsCommittedWholeOrNotAtAll) {
     // The second rename fails (its target became a folder that is not empty): the first
     // target gets back what it held, and no temporary or backup is left.
     const std::string first = path("out.png"), second = path("canvas.png"), third = path("new.png");
@@ -163,7 +203,7 @@ TEST_F(FilesTest, AGroupIsCommittedWholeOrNotAtAll) {
     EXPECT_EQ(names(), (std::set<std::string>{"out.png", "canvas.png"}));
 }
 
-TEST_F(FilesTest, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
+TEST_P(BothTemporaries, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
     put(path("real.png"), "old");
     fs::create_symlink("real.png", path("link.png"));
     std::vector<std::uint32_t> pixels = greyPattern(4, 4, 2);
@@ -176,7 +216,7 @@ TEST_F(FilesTest, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
     EXPECT_EQ(names(), (std::set<std::string>{"link.png", "real.png"}));
 }
 
-TEST_F(FilesTest, ThreadsWritingTheSameTargetLeaveOneWholeFile) {
+TEST_P(BothTemporaries, ThreadsWritingTheSameTargetLeaveOneWholeFile) {
     constexpr int Threads = 6, Rounds = 8;
     const std::string target = path("shared.png");
     std::vector<std::vector<std::uint32_t>> pictures;
@@ -200,6 +240,159 @@ TEST_F(FilesTest, ThreadsWritingTheSameTargetLeaveOneWholeFile) {
         for (int x = 0; x < 128; x += 2) unscaled.push_back(png.pixels[static_cast<std::size_t>(y) * 128 + x]);
     EXPECT_NE(std::find(pictures.begin(), pictures.end(), unscaled), pictures.end());
     EXPECT_EQ(names(), std::set<std::string>{"shared.png"});
+}
+
+TEST_P(BothTemporaries, ALinkToNothingGetsItsFileWhereItPointsAndStaysALink) {
+    fs::create_directory(path("elsewhere"));
+    fs::create_symlink("elsewhere/made.png", path("link.png"));
+    PendingFile file(path("link.png"));
+    ASSERT_TRUE(file.write("new", 3));
+    ASSERT_TRUE(file.finish());
+    std::string error;
+    ASSERT_TRUE(commitFile(file, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(path("link.png")));
+    EXPECT_EQ(contents(path("elsewhere/made.png")), "new");
+    EXPECT_EQ(names(), (std::set<std::string>{"elsewhere", "link.png"}));
+}
+
+TEST_P(BothTemporaries, AClaimNeverReplacesAFileAndCanTryAnotherName) {
+    // The second name is taken: the first, given already, is taken back.
+    put(path("taken.png"), "someone else's");
+    PendingFile gif(path("taken.gif")), png(path("taken.png"));
+    for (PendingFile* file : {&gif, &png}) {
+        ASSERT_TRUE(file->write("mine", 4));
+        ASSERT_TRUE(file->finish());
+    }
+    PendingFile* both[] = {&gif, &png};
+    std::string error;
+    EXPECT_EQ(claimFiles(both, error), Claim::Taken);
+    EXPECT_EQ(contents(path("taken.png")), "someone else's");
+    std::set<std::string> visible;
+    for (const std::string& name : names())
+        if (name[0] != '.') visible.insert(name);
+    EXPECT_EQ(visible, std::set<std::string>{"taken.png"}) << "neither name is given when one is taken";
+
+    gif.setName("free.gif");
+    png.setName("free.png");
+    EXPECT_EQ(gif.target(), path("free.gif"));
+    ASSERT_EQ(claimFiles(both, error), Claim::Placed) << error;
+    EXPECT_EQ(contents(path("free.gif")), "mine");
+    EXPECT_EQ(contents(path("free.png")), "mine");
+    EXPECT_EQ(names(), (std::set<std::string>{"free.gif", "free.png", "taken.png"}));
+}
+
+TEST_P(BothTemporaries, ThreadsClaimingOneNameEachKeepTheirOwnFile) {
+    constexpr int Threads = 8;
+    std::vector<std::string> errors(Threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&, t] {
+            PendingFile file(path("1.txt"));
+            const std::string text = "thread " + std::to_string(t);
+            if (!file.write(text.data(), text.size()) || !file.finish()) {
+                errors[t] = file.error();
+                return;
+            }
+            PendingFile* one[] = {&file};
+            for (int number = 1; number <= Threads; ++number) {
+                file.setName(std::to_string(number) + ".txt");
+                const Claim claim = claimFiles(one, errors[t]);
+                if (claim == Claim::Placed) return;
+                if (claim == Claim::Failed) return;
+            }
+            errors[t] = "no name left";
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& error : errors) EXPECT_EQ(error, "");
+    std::set<std::string> texts, expected, files;
+    for (int t = 0; t < Threads; ++t) {
+        texts.insert(contents(path(std::to_string(t + 1) + ".txt")));
+        expected.insert("thread " + std::to_string(t));
+        files.insert(std::to_string(t + 1) + ".txt");
+    }
+    EXPECT_EQ(texts, expected) << "every thread's file is there once";
+    EXPECT_EQ(names(), files);
+}
+
+TEST_F(FilesTest, SinksAreWrittenInPlace) {
+    PendingFile null("/dev/null");
+    ASSERT_TRUE(null.ok()) << null.error();
+    ASSERT_TRUE(null.write("bytes", 5));
+    ASSERT_TRUE(null.finish()) << null.error();
+    std::string error;
+    EXPECT_TRUE(commitFile(null, error)) << error;
+}
+
+TEST_F(FilesTest, MissingFoldersAreMadeWithTheUmask) {
+    const mode_t before = ::umask(027);
+    std::string error;
+    const bool made = makeFolders(path("a/b/c"), error);
+    ::umask(before);
+    ASSERT_TRUE(made) << error;
+    for (const char* folder : {"a", "a/b", "a/b/c"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path(folder).c_str(), &info), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+        EXPECT_EQ(info.st_mode & 0777, 0750u) << folder;
+    }
+    EXPECT_TRUE(makeFolders(path("a/b/c"), error)) << "a folder that exists is fine";
+    EXPECT_TRUE(makeFolders(path("a/x/../y/"), error)) << error;
+    EXPECT_TRUE(fs::is_directory(path("a/y")));
+
+    // Threads making the same folders at once all succeed.
+    std::vector<std::thread> threads;
+    std::vector<std::string> errors(6);
+    for (std::size_t t = 0; t < errors.size(); ++t)
+        threads.emplace_back([&, t] { makeFolders(path("p/q/r/s"), errors[t]); });
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& e : errors) EXPECT_EQ(e, "");
+    EXPECT_TRUE(fs::is_directory(path("p/q/r/s")));
+}
+
+TEST_F(FilesTest, AFolderThatCantBeMadeSaysWhichAndWhy) {
+    put(path("file"), "x");
+    fs::create_symlink("nowhere", path("dangling"));
+    struct Case {
+        std::string folder, error;
+    };
+    for (const Case& c :
+         {Case{path("file"), path("file") + ": cannot make the folder: a file has that name"},
+          Case{path("file/sub/deeper"), path("file") + ": cannot make the folder: a file has that name"},
+          Case{path("dangling/sub"), path("dangling") + ": cannot make the folder: something else has that name"},
+          Case{"/proc/fogloom-new/sub",
+               "/proc/fogloom-new: cannot make the folder: no folder can be "
+               "made there"}}) {
+        std::string error;
+        EXPECT_FALSE(makeFolders(c.folder, error)) << c.folder;
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"dangling", "file"}));
+}
+
+TEST_F(FilesTest, TwoNamesOfOneFileHaveOneIdentity) {
+    fs::create_directories(path("real/sub"));
+    fs::create_symlink("real", path("link"));
+    fs::create_symlink("real/sub/x.png", path("to-x.png"));
+    fs::create_symlink("real/sub/gone.png", path("to-gone.png"));
+    const std::string here = fs::current_path().string();
+    fs::current_path(folder_);
+    struct Same {
+        const char* first;
+        const char* second;
+    };
+    for (const Same& same :
+         {Same{"real/x.png", "link/x.png"}, Same{"real/x.png", "./real/../real/x.png"},
+          Same{"real/sub/x.png", "to-x.png"}, Same{"real/sub/gone.png", "to-gone.png"},
+          Same{"real/new/deeper/x.png", "link/new/deeper/x.png"}, Same{"real/new/x.png", "link/new/other/../x.png"}}) {
+        EXPECT_EQ(targetIdentity(same.first), targetIdentity(same.second)) << same.first << " and " << same.second;
+        EXPECT_EQ(targetIdentity(same.first), targetIdentity(path(same.second))) << same.first << " in full";
+    }
+    for (const Same& other : {Same{"real/x.png", "real/y.png"}, Same{"real/x.png", "real/sub/x.png"},
+                              Same{"real/new/x.png", "real/x.png"}}) {
+        EXPECT_NE(targetIdentity(other.first), targetIdentity(other.second)) << other.first << " and " << other.second;
+    }
+    fs::current_path(here);
 }
 
 // A sink that takes `room` bytes and then fails as a full disk would.
