@@ -1,7 +1,7 @@
 // What the process takes from the browser: standard streams that are the page's console, and
 // no signals at all (the page going away ends everything at once).
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <thread>
 

@@ -38,33 +38,40 @@ std::unique_ptr<WindowSystem> windowSystemFor(const std::string&) { return std::
 // browser's thread, where the page is.
 void giveIcon(SDL_Window*, SDL_Surface* icon) {
     if (icon->format->BytesPerPixel != 4) return;
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
     // clang-format off
+    // (No comma outside brackets in the script: the macro would take it for its own. $0 to $3
+    // are the arguments.)
     MAIN_THREAD_EM_ASM({
-        const width = $1, height = $2, pitch = $3 >> 2;
-        const canvas = document.createElement('canvas');
+        const width = $1;
+        const height = $2;
+        const canvas = document.createElement("canvas");
         canvas.width = width;
         canvas.height = height;
-        const context = canvas.getContext('2d');
+        const context = canvas.getContext("2d");
         const picture = context.createImageData(width, height);
         for (let y = 0; y < height; ++y)
             for (let x = 0; x < width; ++x) {
-                const p = HEAPU32[($0 >> 2) + y * pitch + x], i = (y * width + x) * 4;
+                const p = HEAPU32[($0 >> 2) + y * ($3 >> 2) + x];
+                const i = (y * width + x) * 4;
                 picture.data[i] = p >>> 16 & 255;
                 picture.data[i + 1] = p >>> 8 & 255;
                 picture.data[i + 2] = p & 255;
                 picture.data[i + 3] = 255;
             }
         context.putImageData(picture, 0, 0);
-        let link = document.querySelector('link[rel~="icon"]');
+        let link = document.querySelector("link[rel~=icon]");
         if (!link) {
-            link = document.createElement('link');
-            link.rel = 'icon';
+            link = document.createElement("link");
+            link.rel = "icon";
             document.head.appendChild(link);
         }
-        link.type = 'image/png';
-        link.href = canvas.toDataURL('image/png');
+        link.type = "image/png";
+        link.href = canvas.toDataURL("image/png");
     }, icon->pixels, icon->w, icon->h, icon->pitch);
     // clang-format on
+#pragma clang diagnostic pop
 }
 
 // SDL's surface for the canvas holds 32-bit pixels with red and blue the other way round from

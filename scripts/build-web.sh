@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Fogloom for the browser: a static site in build-web/site/ (index.html, fogloom.js,
-# fogloom.wasm, fogloom.worker.js and the icon as favicon.png) that any web server can host
+# Builds Fogloom for the browser: a static site in build-web/site/ (index.html, page.js,
+# fogloom.js, fogloom.wasm and fogloom.worker.js) that any web server can host
 # when it sends the two cross-origin isolation headers (see README.md, "In a browser").
 #
 # Installs what is missing (Debian's emscripten), then builds the libraries the program links

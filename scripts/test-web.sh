@@ -2,7 +2,7 @@
 # The browser build's tests: builds the site and the WebAssembly tests (build-web.sh --tests),
 # runs every kernel level's exactness test as WebAssembly under node, then the browser test
 # (tests/web/browser_test.mjs) in Debian's headless Chromium against the desktop build in
-# build/ (its fogloom-render and fogloom-menu-screens say what the page must show).
+# build/ (its fogloom-render, fogloom-icon and fogloom-menu-screens say what the page must show).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -29,7 +29,7 @@ if [[ ! -f build/build.ninja ]]; then
   scripts/install-deps.sh
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOGLOOM_WERROR=ON >/dev/null
 fi
-cmake --build build -j2 --target fogloom-render fogloom-menu-screens
+cmake --build build -j2 --target fogloom-render fogloom-icon fogloom-menu-screens
 
 echo "== kernel exactness, as WebAssembly under node"
 node --no-experimental-fetch build-web/web/fogloom_web_kernel_tests.js

@@ -3,8 +3,8 @@
 //
 //   FOGLOOM_SITE=build-web/site FOGLOOM_BUILD=build node --test tests/web/browser_test.mjs
 //
-// FOGLOOM_BUILD is a desktop build folder with fogloom-render and fogloom-menu-screens, the
-// pictures and screens the page is compared with.
+// FOGLOOM_BUILD is a desktop build folder with fogloom-render, fogloom-icon and
+// fogloom-menu-screens, the pictures, icon and screens the page is compared with.
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -203,6 +203,15 @@ test('the menus are the desktop screens, 3 then 1 paints the picture fogloom-ren
   const firstMenuMs = await waitFor('the shape menu', () => page.evaluate(() => window.firstSeenAt));
   console.log(`first menu on screen ${Math.round(firstMenuMs)} ms after the page started loading`);
   assert.equal(await page.title(), 'QEV’s Fogloom — 3');
+  // The page's favicon is the window's icon, the one the icon files are drawn from.
+  const iconFile = path.join(work, 'icon.png');
+  execFileSync(path.join(build, 'packaging/fogloom-icon'), ['32', iconFile]);
+  const favicon = await page.evaluate(async () => {
+    const href = document.querySelector('link[rel~=icon]').href;
+    return Array.from(new Uint8Array(await (await fetch(href)).arrayBuffer()));
+  });
+  writeFileSync(path.join(work, 'favicon.png'), Buffer.from(favicon));
+  assert.ok(pngPixels(path.join(work, 'favicon.png')).equals(pngPixels(iconFile)), "the favicon has the icon's pixels");
   await page.keyboard.type('3');
   await waitForScreen(page, 'layer', 'the layer menu');
   await page.keyboard.type('1');
