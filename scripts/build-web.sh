@@ -141,7 +141,7 @@ if [[ -n $src ]]; then
 fi
 
 # (The name says which of the changes below the build has.)
-library libsdl2 sdl2-for-fogloom-2
+library libsdl2 sdl2-for-fogloom-3
 sdl2=$dir
 if [[ -n $src ]]; then
   # The sample rate is read on the browser's thread: the program opens its sound from a
@@ -162,7 +162,9 @@ if [[ -n $src ]]; then
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dir" -DCMAKE_C_FLAGS="-pthread" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=ON \
     -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
-    -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_RENDER=OFF >"$src/configure.log" 2>&1 ||
+    -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_RENDER=OFF \
+    -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DISKAUDIO=OFF \
+    -DSDL_LOADSO=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF >"$src/configure.log" 2>&1 ||
     { tail -30 "$src/configure.log" >&2; exit 1; }
   cmake --build "$src/build" -j"$jobs" >"$src/build.log" 2>&1 || { tail -30 "$src/build.log" >&2; exit 1; }
   cmake --install "$src/build" >/dev/null
@@ -180,7 +182,8 @@ if [[ ! -f $cli11/built ]]; then
   touch "$cli11/built"
 fi
 
-prefixes="$zlib;$png;$gif;$sdl2;$cli11"
+libraries="$zlib;$png;$gif;$sdl2;$cli11"
+prefixes=$libraries
 if [[ $with_tests == ON ]]; then
   gtest_version=$(dpkg-query -W -f='${Version}' googletest)
   gtest=$cache/googletest-${gtest_version//[:~]/_}
@@ -200,8 +203,14 @@ rm -rf "$cache/sources"
 say "libraries ready after $((SECONDS - started)) s"
 
 # --- The program ---
+# The build folder remembers where it found each library: when one of them is now another
+# (a new version, or SDL built with other changes), it looks for all of them again.
+if [[ -f build-web/CMakeCache.txt && $(cat build-web/library-prefixes 2>/dev/null) != "$libraries" ]]; then
+  rm -f build-web/CMakeCache.txt
+fi
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOGLOOM_WERROR=ON \
   -DCMAKE_FIND_ROOT_PATH="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
   -DFOGLOOM_BUILD_TESTS="$with_tests" -DFOGLOOM_BUILD_BENCH="$with_tests" -DFOGLOOM_BUILD_TOOLS=OFF >/dev/null
+echo "$libraries" >build-web/library-prefixes
 cmake --build build-web -j"$jobs"
 say "site in build-web/site/ after $((SECONDS - started)) s: serve it with scripts/serve-web.sh"

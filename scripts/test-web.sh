@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The browser build's tests: builds the site and the WebAssembly tests (build-web.sh --tests),
-# runs every kernel level's exactness test as WebAssembly under node, then the browser test
-# (tests/web/browser_test.mjs) in Debian's headless Chromium against the desktop build in
-# build/ (its fogloom-render, fogloom-icon and fogloom-menu-screens say what the page must show).
+# checks the site's size, runs every kernel level's exactness test as WebAssembly under node,
+# then the browser test (tests/web/browser_test.mjs) in Debian's headless Chromium against the
+# desktop build in build/ (its fogloom-render, fogloom-icon and fogloom-menu-screens say what
+# the page must show).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -30,6 +31,18 @@ if [[ ! -f build/build.ninja ]]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOGLOOM_WERROR=ON >/dev/null
 fi
 cmake --build build -j2 --target fogloom-render fogloom-icon fogloom-menu-screens
+
+echo "== the site's size: its scripts and WebAssembly at most 1 MB, 350 KB gzipped"
+raw=0 packed=0
+for file in build-web/site/*.js build-web/site/*.wasm; do
+  raw=$((raw + $(stat -c %s "$file")))
+  packed=$((packed + $(gzip -9c "$file" | wc -c)))
+done
+echo "test-web: js + wasm $raw bytes, $packed gzipped"
+if ((raw > 1000000 || packed > 350000)); then
+  echo "test-web: the site is over its size budget" >&2
+  exit 1
+fi
 
 echo "== kernel exactness, as WebAssembly under node"
 node --no-experimental-fetch build-web/web/fogloom_web_kernel_tests.js

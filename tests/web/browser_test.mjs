@@ -75,11 +75,16 @@ after(async () => {
 // and two things watched from its very start: every sample its sound output is handed (the
 // first and the last that are not silence, and the output's rate), and the moment the
 // screen named `watch` is first on the canvas.
-async function open(query, screens = {}, watch = null) {
-  const page = await browser.newPage();
+async function open(query, screens = {}, watch = null, on = browser) {
+  const page = await on.newPage();
   await page.setViewport({ width: 600, height: 1000 });
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
+  // The program's own complaints (its stderr) and the browser's errors are problems too.
+  page.said = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.text().startsWith('fogloom: ')) page.said.push(message.text());
+  });
   const encoded = Object.fromEntries(Object.entries(screens).map(([name, rgb]) => [name, rgb.toString('base64')]));
   await page.evaluateOnNewDocument(
     (encoded, watch) => {
@@ -261,6 +266,51 @@ test('the demo paints picture after picture with no key, and sounds the tone aft
   assert.equal(heard.last - heard.first + 1 + 2, heard.rate / 4, `a tone of ${heard.rate / 4} samples at ${heard.rate} Hz`);
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+test('a browser that holds sound back until a gesture plays the tone after the first key, with no error', async () => {
+  // Chromium's policy on the desktop (which headless Chromium leaves off): an AudioContext runs
+  // only once the user has done something on the page.
+  const strict = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--autoplay-policy=document-user-activation-required', '--window-size=600,1000'],
+  });
+  try {
+    const page = await open('?seed=7', { shape: desktopMenus().shape }, null, strict);
+    // Looked at without the user gesture that puppeteer's evaluate() lends the page, so that
+    // the first key is the first thing the user does.
+    const cdp = await page.createCDPSession();
+    const look = async (expression) =>
+      (await cdp.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true, userGesture: false }))
+        .result.value;
+    await waitFor('the shape menu', () => look("window.differentCells('shape', true) === 0"));
+    // The premise: before the key, this browser keeps a new AudioContext suspended.
+    const before = await look(`(async () => {
+      const context = new AudioContext();
+      await new Promise((r) => setTimeout(r, 100));
+      const state = context.state;
+      await context.close();
+      return state;
+    })()`);
+    assert.equal(before, 'suspended', 'the browser holds sound back before a gesture');
+    await page.keyboard.type('3');
+    await page.keyboard.type('1');
+    const heard = await waitFor(
+      'a whole tone',
+      async () => {
+        const h = await page.evaluate(() => window.heard);
+        return h.first >= 0 && h.samples > h.last + 4096 ? h : null;
+      },
+      60,
+    );
+    assert.equal(heard.last - heard.first + 1 + 2, heard.rate / 4, `a tone of ${heard.rate / 4} samples at ${heard.rate} Hz`);
+    assert.deepEqual(page.problems, []);
+    assert.deepEqual(page.said, []);
+    await page.close();
+  } finally {
+    await strict.close();
+  }
 });
 
 test('item 7 ends the program and leaves a page that says so, with a way to start again', async () => {
