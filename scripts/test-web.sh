@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The browser build's tests: builds the site and the WebAssembly tests (build-web.sh --tests),
-# checks the site's size, runs every kernel level's exactness test as WebAssembly under node,
-# then the browser test (tests/web/browser_test.mjs) in Debian's headless Chromium against the
-# desktop build in build/ (its fogloom-render, fogloom-icon and fogloom-menu-screens say what
-# the page must show).
+# checks the site's size, runs every kernel level's exactness test and the whole-file tests as
+# WebAssembly under node, then the browser test (tests/web/browser_test.mjs) in Debian's
+# headless Chromium against the desktop build in build/ (its fogloom-render, fogloom-icon and
+# fogloom-menu-screens say what the page must show).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -46,6 +46,10 @@ fi
 
 echo "== kernel exactness, as WebAssembly under node"
 node --no-experimental-fetch build-web/web/fogloom_web_kernel_tests.js
+
+echo "== whole files and claimed names on the browser's file system, under node"
+# The browser has no unnamed files: the tests with hidden temporaries are the ones that apply.
+node --no-experimental-fetch build-web/web/fogloom_web_files_tests.js --gtest_filter='Temporaries/BothTemporaries.*/Named'
 
 echo "== the site in headless Chromium"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
