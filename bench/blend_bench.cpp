@@ -100,7 +100,7 @@ const BlendKernels* kernelsForArgument(benchmark::State& state) {
     return kernels;
 }
 
-// Kernel level arguments: 0 portable, 1 SSE2, 2 AVX2, 3 AVX-512BW.
+// Kernel level arguments: 0 portable, 1 SSE2, 2 AVX2, 3 AVX-512BW, 4 WebAssembly SIMD.
 void allLevels(benchmark::internal::Benchmark* b) {
     for (const KernelLevel level : KernelLevels) b->Arg(static_cast<int>(level));
 }

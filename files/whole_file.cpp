@@ -55,6 +55,11 @@ int followLinks(const std::string& path, std::string& resolved) {
     return ELOOP;
 }
 
+// strerror_r comes in two kinds: GNU's returns the text, which may not be in the buffer at
+// all; the XSI one (musl's, in the browser build) fills the buffer and returns 0.
+[[maybe_unused]] const char* errorText(const char* returned, const char*) { return returned; }
+[[maybe_unused]] const char* errorText(int, const char* buffer) { return buffer; }
+
 }  // namespace
 
 bool MemorySink::write(const void* data, std::size_t size) {
@@ -85,8 +90,7 @@ std::string reasonFromErrno(int error) {
         default: break;
     }
     char text[256] = {};
-    // GNU strerror_r: the text may be returned without touching the buffer.
-    std::string reason = ::strerror_r(error, text, sizeof text);
+    std::string reason = errorText(::strerror_r(error, text, sizeof text), text);
     for (char& c : reason) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }

@@ -105,7 +105,8 @@ const LevelSupport& levelSupport() {
 
 // The one place that decides which level runs.
 KernelLevel detectBestLevel() {
-    for (const KernelLevel level : {KernelLevel::Avx512Bw, KernelLevel::Avx2, KernelLevel::Sse2})
+    for (const KernelLevel level :
+         {KernelLevel::WasmSimd128, KernelLevel::Avx512Bw, KernelLevel::Avx2, KernelLevel::Sse2})
         if (blendKernels(level) != nullptr) return level;
     return KernelLevel::Portable;
 }
@@ -137,6 +138,8 @@ const char* kernelLevelMissing(KernelLevel level) {
         case KernelLevel::Avx512Bw:
             if (avx512BwBlendKernels() == nullptr) return "this build does not make AVX-512BW kernels";
             return levelSupport().avx512BwMissing;
+        case KernelLevel::WasmSimd128:
+            return wasmSimd128BlendKernels() != nullptr ? "" : "this build is not for WebAssembly with SIMD";
     }
     return "no such level";
 }
@@ -147,6 +150,7 @@ const char* kernelLevelName(KernelLevel level) {
         case KernelLevel::Sse2: return "sse2";
         case KernelLevel::Avx2: return "avx2";
         case KernelLevel::Avx512Bw: return "avx512bw";
+        case KernelLevel::WasmSimd128: return "wasm_simd128";
     }
     return "unknown";
 }
@@ -158,6 +162,7 @@ const BlendKernels* blendKernels(KernelLevel level) {
         case KernelLevel::Sse2: return sse2BlendKernels();
         case KernelLevel::Avx2: return avx2BlendKernels();
         case KernelLevel::Avx512Bw: return avx512BwBlendKernels();
+        case KernelLevel::WasmSimd128: return wasmSimd128BlendKernels();
     }
     return nullptr;
 }

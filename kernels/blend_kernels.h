@@ -18,14 +18,15 @@
 namespace fogloom {
 
 enum class KernelLevel {
-    Portable,  // plain C++, two pixels at a time in 64-bit words
-    Sse2,      // 4 pixels at a time; every x86-64 processor has it
-    Avx2,      // 8 pixels at a time, where the processor and the system have it
-    Avx512Bw,  // 16 pixels at a time, where the processor and the system have it
+    Portable,     // plain C++, two pixels at a time in 64-bit words
+    Sse2,         // 4 pixels at a time; every x86-64 processor has it
+    Avx2,         // 8 pixels at a time, where the processor and the system have it
+    Avx512Bw,     // 16 pixels at a time, where the processor and the system have it
+    WasmSimd128,  // 4 pixels at a time, in the browser build (WebAssembly SIMD)
 };
 
 inline constexpr KernelLevel KernelLevels[] = {KernelLevel::Portable, KernelLevel::Sse2, KernelLevel::Avx2,
-                                               KernelLevel::Avx512Bw};
+                                               KernelLevel::Avx512Bw, KernelLevel::WasmSimd128};
 
 // The mask colour 0xFF00FF once folded, whatever its top byte was.
 inline constexpr std::uint32_t FoldedMask = 0x0000FF00;
@@ -58,7 +59,7 @@ struct BlendKernels {
 const BlendKernels* blendKernels(KernelLevel level);
 // Why blendKernels gives nullptr for a level ("" when it does not).
 const char* kernelLevelMissing(KernelLevel level);
-// A short name for a level: "portable", "sse2", "avx2", "avx512bw".
+// A short name for a level: "portable", "sse2", "avx2", "avx512bw", "wasm_simd128".
 const char* kernelLevelName(KernelLevel level);
 // The fastest level available, settled once per process from the processor's features.
 KernelLevel bestKernelLevel();
@@ -70,5 +71,6 @@ const BlendKernels* portableBlendKernels();
 const BlendKernels* sse2BlendKernels();
 const BlendKernels* avx2BlendKernels();
 const BlendKernels* avx512BwBlendKernels();
+const BlendKernels* wasmSimd128BlendKernels();
 
 }  // namespace fogloom

@@ -18,7 +18,9 @@ double monotonicSeconds() {
 
 void pauseMs(int ms) {
     if (ms <= 0) return;
-#if defined(CLOCK_MONOTONIC) && defined(TIMER_ABSTIME)
+        // (Emscripten's clock_nanosleep takes any deadline for a length of time: the browser build
+        // waits for the length.)
+#if defined(CLOCK_MONOTONIC) && defined(TIMER_ABSTIME) && !defined(__EMSCRIPTEN__)
     // One wait to an absolute deadline: a signal that interrupts it resumes towards the same
     // deadline instead of starting the pause afresh.
     timespec deadline{};

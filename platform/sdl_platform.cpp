@@ -241,6 +241,7 @@ void SdlPlatform::retire() {
     if (!window_) return;
     retired_.push_back(std::move(window_));
     retiredAt_ = std::chrono::steady_clock::now();
+    if (!system_->keepsClosedWindows()) dropRetired();
 }
 
 bool SdlPlatform::openNow(int width, int height, const std::string& title) {
@@ -293,7 +294,7 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     system_->prepareWindow(w->window);
     system_->setCaption(w->window, title.empty() ? "fogloom" : title);
     if (SDL_Surface* icon = makeIcon(options_)) {
-        SDL_SetWindowIcon(w->window, icon);
+        giveIcon(w->window, icon);
         SDL_FreeSurface(icon);
     }
     SDL_ShowWindow(w->window);
@@ -496,11 +497,7 @@ void SdlPlatform::refresh() {
         }
         scaleArea(frame_.data(), w.width, area, w.placement, converted_.data(), surface->w, surface->w, surface->h);
         const std::size_t at = static_cast<std::size_t>(rect.y) * surface->w + rect.x;
-        SDL_ConvertPixels(rect.width, rect.height, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4,
-                          surface->format->format,
-                          static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch +
-                              rect.x * surface->format->BytesPerPixel,
-                          surface->pitch);
+        convertPixels(converted_.data() + at, surface->w, surface, rect.x, rect.y, rect.width, rect.height);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (presentAll_) {
@@ -699,7 +696,12 @@ void SdlPlatform::tone(int frequencyHz, int durationMs) {
         SDL_ClearQueuedAudio(audioDevice_);
         SDL_QueueAudio(audioDevice_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(Sint16)));
         SDL_PauseAudioDevice(audioDevice_, 0);
-        while (SDL_GetQueuedAudioSize(audioDevice_) > 0) platform::pauseMs(2);
+        // An output that plays nothing (a page whose sound waits for the user's first key)
+        // keeps the samples queued: the wait ends a little after the tone's own time then,
+        // and the next tone clears what is left.
+        const auto latest = end + std::chrono::milliseconds(250);
+        while (SDL_GetQueuedAudioSize(audioDevice_) > 0 && std::chrono::steady_clock::now() < latest)
+            platform::pauseMs(2);
         // What was handed to the device last still has to be played.
         platform::pauseMs(audioBufferFrames_ * 1000 / std::max(audioRate_, 1));
         SDL_PauseAudioDevice(audioDevice_, 1);

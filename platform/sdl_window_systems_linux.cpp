@@ -2,6 +2,8 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 
+#include <cstdint>
+
 #include "platform/window_system.h"
 
 namespace fogloom::platform {
@@ -45,6 +47,15 @@ std::string videoFailure(const char* asked) {
         return std::string("cannot connect to the display \"") + (name != nullptr ? name : "") + "\"";
     }
     return SDL_GetError();
+}
+
+void giveIcon(SDL_Window* window, SDL_Surface* icon) { SDL_SetWindowIcon(window, icon); }
+
+void convertPixels(const std::uint32_t* pixels, int pitch, SDL_Surface* surface, int x, int y, int width, int height) {
+    auto* target =
+        static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, pixels, pitch * 4, surface->format->format, target,
+                      surface->pitch);
 }
 
 std::unique_ptr<WindowSystem> windowSystemFor(const std::string& driver) {

@@ -2,7 +2,8 @@
 // (sdl_platform.cpp) is the same everywhere; each window system it runs on has a file of its
 // own (sdl_window_system_x11.cpp, sdl_window_system_wayland.cpp), and the build takes the
 // files of its target, with the one that knows which systems the target has
-// (sdl_window_systems_linux.cpp on Linux). The base class is what holds on any system.
+// (sdl_window_systems_linux.cpp on Linux; in the browser build the page is the one system,
+// sdl_window_systems_web.cpp). The base class is what holds on any system.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string>
 
 struct SDL_Rect;
+struct SDL_Surface;
 struct SDL_Window;
 struct SDL_SysWMmsg;
 
@@ -67,6 +69,9 @@ public:
     virtual void prepareWindow(SDL_Window*) {}
     // Puts the caption on a window; `title` is Windows-1252.
     virtual void setCaption(SDL_Window* window, const std::string& title);
+    // Whether a closed window may stay until the next one has the keyboard, taking the keys
+    // typed during a switch; when not, it goes at once, before the next one is made.
+    virtual bool keepsClosedWindows() { return true; }
     // Makes SDL read every event the system has delivered to the program's windows until
     // now, before one of them goes (SDL drops the events of a window it no longer knows).
     virtual void readDelivered(SDL_Window*) {}
@@ -101,6 +106,12 @@ std::string videoFailure(const char* asked);
 // The window system behind SDL's video driver `driver` ("x11", "wayland", ...); the base
 // class for a driver the build has nothing of its own for.
 std::unique_ptr<WindowSystem> windowSystemFor(const std::string& driver);
+
+// Gives a window its icon, where the target's systems show window icons.
+void giveIcon(SDL_Window* window, SDL_Surface* icon);
+// Writes width x height XRGB8888 pixels (`pitch` pixels a row) into a window's surface at
+// (x, y), in the surface's own format.
+void convertPixels(const std::uint32_t* pixels, int pitch, SDL_Surface* surface, int x, int y, int width, int height);
 
 // The systems, each from its own file; a build has those of its target.
 std::unique_ptr<WindowSystem> x11WindowSystem();
