@@ -82,5 +82,6 @@ int main(int argc, char** argv) {
         fogloom::platform::wakeEndSignalWaiter(ender);
         ender.join();
     }
-    fogloom::platform::endWindowProgram(status);
+    platform.leave(status);
+    return status;
 }

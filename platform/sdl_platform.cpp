@@ -709,7 +709,8 @@ void SdlPlatform::tone(int frequencyHz, int durationMs) {
     std::this_thread::sleep_until(end);
 }
 
-void endWindowProgram(int status) {
+void SdlPlatform::leave(int status) {
+    if (!system_ || !system_->leavesAtOnce()) return;
     claimEnding();
     std::fflush(nullptr);
     endProcess(status);
