@@ -1,7 +1,5 @@
 #include "app/saver.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +12,7 @@
 #include "files/whole_file.h"
 #include "fogloom_version.h"
 #include "layers/picture.h"
+#include "platform/calendar.h"
 
 namespace fogloom {
 
@@ -73,15 +72,13 @@ void PictureSaver::drain() {
 
 std::string PictureSaver::baseName(const std::string& folder, const SavedPicture& picture, std::int64_t unixSeconds) {
     const auto seconds = static_cast<std::time_t>(unixSeconds);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = platform::localCalendarTime(seconds);
     std::array<char, 32> stamp{};
     std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d-%H%M%S", &local);
     const std::string stem =
         folder + "/fogloom-" + stamp.data() + "-" + picture.kind + "-" + std::to_string(picture.layers);
     const auto taken = [](const std::string& base) {
-        struct stat info {};
-        return ::lstat((base + ".png").c_str(), &info) == 0 || ::lstat((base + ".gif").c_str(), &info) == 0;
+        return files::pathTaken(base + ".png") || files::pathTaken(base + ".gif");
     };
     std::string base = stem;
     for (int n = 2; taken(base); ++n) base = stem + "-" + std::to_string(n);

@@ -1,11 +1,6 @@
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +16,9 @@
 #include "platform/key_conversion.h"
 #include "platform/key_values.h"
 #include "platform/pause.h"
+#include "platform/process.h"
 #include "platform/scaling.h"
+#include "platform/sdl_window_system.h"
 
 namespace fogloom::platform {
 namespace {
@@ -96,88 +93,6 @@ SDL_Surface* makeIcon() {
     return icon;
 }
 
-// Where the program's last words go: stderr, or, while the sound library is being kept
-// quiet, the descriptor that stderr was saved to.
-std::atomic<int> messageDescriptor{STDERR_FILENO};
-
-[[noreturn]] void endWith(const char* message, std::size_t length) {
-    [[maybe_unused]] const auto written = write(messageDescriptor.load(), message, length);
-    std::_Exit(1);
-}
-
-// The X server went away (killed, or the session ended): nothing can be shown any more.
-// Xlib gives no way back from here, so end at once with a clear word, without running
-// anything that the program's own thread might still be using.
-int displayLost(Display*) {
-    static constexpr char message[] = "fogloom: the connection to the display was lost; ending\n";
-    endWith(message, sizeof message - 1);
-}
-
-// The window system refused a request. The one way this happens to the program is another
-// client destroying its window (the requests that follow name a window that is gone);
-// Xlib's own handler would print its raw report and end the process.
-int windowSystemError(Display*, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-        static constexpr char message[] = "fogloom: the window was destroyed by another program; ending\n";
-        endWith(message, sizeof message - 1);
-    }
-    char message[128];
-    const int length = std::snprintf(message, sizeof message,
-                                     "fogloom: the window system refused a request (error %d, request %d); ending\n",
-                                     error->error_code, error->request_code);
-    endWith(message, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof message) - 1)));
-}
-
-// The X window behind an SDL window, or 0 under another video driver.
-struct XWindow {
-    Display* display = nullptr;
-    ::Window window = 0;
-};
-
-XWindow xWindowOf(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
-    return {info.info.x11.display, info.info.x11.window};
-}
-
-// Puts the caption on the window as the window system reads it, whatever the process's
-// locale: _NET_WM_NAME in UTF-8, and WM_NAME in Latin-1 for window managers that read only
-// that (the characters Latin-1 lacks become their look-alikes).
-void setCaption(SDL_Window* window, const std::string& title) {
-    const std::string utf8 = windows1252ToUtf8(title);
-    SDL_SetWindowTitle(window, utf8.c_str());
-    const XWindow x = xWindowOf(window);
-    if (x.display == nullptr) return;
-    const std::string latin1 = windows1252ToLatin1(title);
-    const Atom utf8String = XInternAtom(x.display, "UTF8_STRING", False);
-    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
-        XChangeProperty(x.display, x.window, XInternAtom(x.display, name, False), utf8String, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-    for (const Atom name : {XA_WM_NAME, XA_WM_ICON_NAME})
-        XChangeProperty(x.display, x.window, name, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
-    XFlush(x.display);
-}
-
-// Whether a window manager looks after the screen (one that follows the freedesktop.org
-// window manager hints announces itself on the root window).
-bool windowManagerRuns() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return true;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &items, &after, &data) == Success &&
-                       type == XA_WINDOW && items == 1;
-    if (data != nullptr) XFree(data);
-    XCloseDisplay(display);
-    return found;
-}
-
 bool filled(const char* text) { return text != nullptr && *text != '\0'; }
 
 }  // namespace
@@ -192,8 +107,8 @@ struct SdlPlatform::Request {
 
 struct SdlPlatform::Window {
     SDL_Window* window = nullptr;
-    int width = 0, height = 0;  // the screen's, not the window's
-    unsigned long xWindow = 0;  // the X window behind it, 0 under another video driver
+    int width = 0, height = 0;       // the screen's, not the window's
+    unsigned long nativeWindow = 0;  // the window system's own window behind it, or 0
     // The window's surface as last drawn on, and where the screen sits in it.
     SDL_Surface* surface = nullptr;
     int surfaceWidth = 0, surfaceHeight = 0;
@@ -231,19 +146,8 @@ bool SdlPlatform::start(std::string& error) {
     // complaints; with no driver asked for, name the display that can't be reached first.
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (!filled(asked)) {
-        const char* display = SDL_getenv("DISPLAY");
-        if (!filled(display) && !filled(SDL_getenv("WAYLAND_DISPLAY"))) {
-            error = "DISPLAY is not set, so there is no display to show it on";
-            return false;
-        }
-        if (filled(display)) {
-            if (Display* probe = XOpenDisplay(display)) {
-                XCloseDisplay(probe);
-            } else if (!filled(SDL_getenv("WAYLAND_DISPLAY"))) {
-                error = std::string("cannot connect to the display \"") + display + "\"";
-                return false;
-            }
-        }
+        error = windowsystem::displayProblem();
+        if (!error.empty()) return false;
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
@@ -263,13 +167,8 @@ bool SdlPlatform::start(std::string& error) {
     }
     // Fullscreen is a request to the window manager; with none, a borderless window the
     // size of the display is the same thing.
-    if (options_.fullscreen && name == "x11") fullscreenByHand_ = !windowManagerRuns();
-    if (name == "x11") {
-        XSetIOErrorHandler(&displayLost);
-        XSetErrorHandler(&windowSystemError);
-        // X events come through as well, so that a window destroyed by another client is seen.
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    }
+    if (options_.fullscreen) fullscreenByHand_ = !windowsystem::windowManagerRuns(name);
+    windowsystem::watch(name);
     wakeEvent_ = SDL_RegisterEvents(1);
     SDL_StartTextInput();
     return true;
@@ -308,7 +207,7 @@ void SdlPlatform::carryOut(Request& request) {
             request.result = true;
             break;
         case Request::Kind::Title:
-            if (window_) setCaption(window_->window, request.title);
+            if (window_) windowsystem::setCaption(window_->window, request.title);
             request.result = true;
             break;
         case Request::Kind::Open:
@@ -356,12 +255,10 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
         failure_ = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    const XWindow x = xWindowOf(w->window);
-    w->xWindow = x.window;
+    w->nativeWindow = windowsystem::nativeWindow(w->window);
     // Black until the screen is first shown in it, not whatever lay there before.
-    if (x.display != nullptr)
-        XSetWindowBackground(x.display, x.window, BlackPixel(x.display, DefaultScreen(x.display)));
-    setCaption(w->window, title.empty() ? "fogloom" : title);
+    windowsystem::blackBackground(w->window);
+    windowsystem::setCaption(w->window, title.empty() ? "fogloom" : title);
     if (SDL_Surface* icon = makeIcon()) {
         SDL_SetWindowIcon(w->window, icon);
         SDL_FreeSurface(icon);
@@ -377,10 +274,9 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
 
 void SdlPlatform::dropRetired() {
     if (retired_.empty()) return;
-    const XWindow x = xWindowOf(retired_.front()->window);
-    // Every key the server delivered to the old windows until now is read and queued before
-    // they go, since SDL drops the X events of a window it no longer knows.
-    if (x.display != nullptr) XSync(x.display, False);
+    // Every key the window system delivered to the old windows until now is read and queued
+    // before they go, since SDL drops the events of a window it no longer knows.
+    windowsystem::flushInput(retired_.front()->window);
     SDL_PumpEvents();
     retired_.clear();
 }
@@ -424,11 +320,9 @@ void SdlPlatform::handleEvent(const void* raw) {
                 if (const std::uint32_t value = keyValueOfText(c, lastModifiers_)) feed_.keyTyped(value);
             break;
         case SDL_SYSWMEVENT: {
-            const XEvent& x = event.syswm.msg->msg.x11.event;
-            const auto ours = [&](const std::unique_ptr<Window>& w) {
-                return w && x.xdestroywindow.window == w->xWindow;
-            };
-            if (x.type == DestroyNotify && (ours(window_) || std::any_of(retired_.begin(), retired_.end(), ours))) {
+            const unsigned long gone = windowsystem::destroyedWindow(event);
+            const auto ours = [&](const std::unique_ptr<Window>& w) { return w && gone == w->nativeWindow; };
+            if (gone != 0 && (ours(window_) || std::any_of(retired_.begin(), retired_.end(), ours))) {
                 failure_ = "the window was destroyed by another program; ending";
                 failed_ = true;
             }
@@ -573,39 +467,12 @@ double SdlPlatform::clockSeconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-namespace {
-
-// Sound libraries report a machine without sound card at length on stderr; the program
-// says it once, in its own words, instead. Descriptor 2 is the process's stderr (main made
-// sure of that before anything could take it over); while it points to /dev/null, the
-// program's own last words go to the copy kept of it.
-class QuietStderr {
-public:
-    QuietStderr() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) {
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) {
-            messageDescriptor = saved_;
-            dup2(null, STDERR_FILENO);
-        }
-        if (null >= 0) close(null);
-    }
-    ~QuietStderr() {
-        if (saved_ < 0) return;
-        dup2(saved_, STDERR_FILENO);
-        messageDescriptor = STDERR_FILENO;
-        // The copy stays open: a last word may be on its way to it from the window thread.
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 void SdlPlatform::openAudio() {
     audioTried_ = true;
+    // Sound libraries report a machine without sound card at length on stderr; the program
+    // says it once, in its own words, instead.
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         audioProblem_ = SDL_GetError();

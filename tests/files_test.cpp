@@ -20,6 +20,7 @@
 #include "files/png_file.h"
 #include "files/whole_file.h"
 #include "layers/picture.h"
+#include "test_system.h"
 
 namespace fogloom::files {
 namespace {
@@ -30,9 +31,9 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "fogloom-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        const std::string made = testing::newTemporaryFolder("fogloom-files");
+        ASSERT_NE(made, "");
+        folder_ = fs::u8path(made);
     }
     void TearDown() override {
         std::error_code ignored;
@@ -71,7 +72,8 @@ PixelView viewOf(std::vector<std::uint32_t>& pixels, int width, int height) {
 TEST_F(FilesTest, CommitReplacesTheTargetKeepsItsModeAndLeavesNothingElse) {
     const std::string target = path("picture.png");
     put(target, "old");
-    ::chmod(target.c_str(), 0640);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::perms mode = fs::status(target).permissions();  // 0640, or what the system keeps of it
     PendingFile file(target);
     ASSERT_TRUE(file.ok()) << file.error();
     EXPECT_EQ(names().size(), 2u) << "the temporary lies beside the target";
@@ -81,9 +83,7 @@ TEST_F(FilesTest, CommitReplacesTheTargetKeepsItsModeAndLeavesNothingElse) {
     std::string error;
     ASSERT_TRUE(commitFile(file, error)) << error;
     EXPECT_EQ(contents(target), "new bytes");
-    struct stat info {};
-    ASSERT_EQ(::stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(fs::status(target).permissions(), mode);
     EXPECT_EQ(names(), std::set<std::string>{"picture.png"});
 }
 
@@ -131,8 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteFailures,
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FilesTest, AReadOnlyFolderIsRefusedWithPermissionDenied) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders; tests/tools covers it with a read-only mount";
+    if (!testing::folderPermissionsBind())
+        GTEST_SKIP() << "folder permissions don't bind here (root, or Windows); tests/tools covers it with a "
+                        "read-only mount";
     fs::create_directory(path("locked"));
     put(path("locked/picture.png"), "old");
     ::chmod(path("locked").c_str(), 0555);
@@ -165,7 +166,9 @@ TEST_F(FilesTest, AGroupIsCommittedWholeOrNotAtAll) {
 
 TEST_F(FilesTest, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
     put(path("real.png"), "old");
-    fs::create_symlink("real.png", path("link.png"));
+    std::error_code refused;
+    fs::create_symlink("real.png", path("link.png"), refused);
+    if (refused) GTEST_SKIP() << "no symbolic link can be made here: " << refused.message();
     std::vector<std::uint32_t> pixels = greyPattern(4, 4, 2);
     std::string error;
     ASSERT_TRUE(writePngFile(path("link.png"), viewOf(pixels, 4, 4), 1, {}, error)) << error;

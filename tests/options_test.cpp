@@ -1,8 +1,6 @@
 // The window program's command line, and what the options change in its turns.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <thread>
 
@@ -11,6 +9,7 @@
 #include "fogloom_version.h"
 #include "surface/presentation.h"
 #include "test_support.h"
+#include "test_system.h"
 
 namespace fogloom {
 namespace {
@@ -60,9 +59,11 @@ TEST(OptionsTest, HelpAndVersionAnswerOnStandardOutput) {
 }
 
 TEST(OptionsTest, BadOptionsGiveOneReasonAndTheUsage) {
+    // A file that is there on every system.
+    const std::string SourceFile = std::string(FOGLOOM_SOURCE_DIR) + "/README.md";
     const struct {
         std::vector<std::string> arguments;
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {{"--scale", "0"}, "--scale takes a whole number from 1 to 8, not '0'"},
         {{"--scale", "9"}, "--scale takes a whole number from 1 to 8, not '9'"},
@@ -74,7 +75,7 @@ TEST(OptionsTest, BadOptionsGiveOneReasonAndTheUsage) {
         {{"--hold", "nan"}, "--hold takes a number of seconds from 0 to 86400, not 'nan'"},
         {{"--save", "/nonexistent-folder-of-fogloom"},
          "cannot save pictures in /nonexistent-folder-of-fogloom: no such folder"},
-        {{"--save", "/dev/null"}, "cannot save pictures in /dev/null: not a folder"},
+        {{"--save", SourceFile}, "cannot save pictures in " + SourceFile + ": not a folder"},
         {{"--save", ""}, "--save needs a folder"},
         {{"--colour"}, "The following argument was not expected: --colour"},
         {{"picture"}, "The following argument was not expected: picture"},
@@ -91,7 +92,7 @@ TEST(OptionsTest, BadOptionsGiveOneReasonAndTheUsage) {
 }
 
 TEST(OptionsTest, SaveFolderMustBeWritable) {
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root: every folder is writable";
+    if (!testing::folderPermissionsBind()) GTEST_SKIP() << "every folder is writable here (root, or Windows)";
     const CommandLine line = parse({"--save", "/"});
     EXPECT_EQ(line.status, 2);
     EXPECT_EQ(line.err.substr(0, line.err.find('\n')), "fogloom: cannot save pictures in /: permission denied");

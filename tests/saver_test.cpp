@@ -2,8 +2,6 @@
 // their own, with what makes the picture again.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -13,6 +11,7 @@
 #include "files/picture_info.h"
 #include "files/png_file.h"
 #include "test_support.h"
+#include "test_system.h"
 
 namespace fogloom {
 namespace {
@@ -23,9 +22,8 @@ class SaverTest : public testing::HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        char pattern[] = "/tmp/fogloom-saver-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = testing::newTemporaryFolder("fogloom-saver");
+        ASSERT_NE(folder_, "");
     }
     void TearDown() override {
         state_.images = WorkImages();
@@ -135,7 +133,7 @@ TEST_F(SaverTest, AFolderGoneLaterIsOneWarningAndTheProgramGoesOn) {
 }
 
 TEST_F(SaverTest, AFullDiskLeavesNoPartialFile) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tiny tmpfs needs root";
+    if (!testing::mayMountTmpfs()) GTEST_SKIP() << "mounting a tiny tmpfs needs root on Linux";
     const std::string mount = "mount -t tmpfs -o size=16k tmpfs " + folder_ + " 2>/dev/null";
     if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "could not mount a tmpfs here";
     {

@@ -2,8 +2,6 @@
 // (the screen and the whole canvas) and as animated GIFs of their growth. Many pictures in
 // one call run on several threads, each with its own work images and generator, so every
 // picture is the one a single call makes. Every file is written whole or not at all.
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "files/png_file.h"
 #include "fogloom_version.h"
 #include "layers/picture.h"
+#include "platform/process.h"
 #include "render_batch.h"
 
 namespace {
@@ -44,8 +44,6 @@ constexpr long long HighestSeed = 4294967295LL;
 // Set by SIGINT and SIGTERM: no picture starts after it, and the ones under way are dropped.
 std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void onStopSignal(int signal) { stopSignal.store(signal); }
 
 struct UsageError {
     std::string reason;
@@ -284,10 +282,9 @@ const char* Footer =
 
 int main(int argc, char** argv) {
     // A missing stdin, stdout or stderr gets /dev/null, so that no file this program opens
-    // takes descriptor 2 and a message lands in a picture.
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) == -1) return 1;
-    }
+    // takes descriptor 2 and a message lands in a picture; a file on a closed pipe
+    // (--out /dev/stdout | head -c 1) fails as "broken pipe", exit 1.
+    fogloom::platform::guardStandardStreams();
     CLI::App app(Description, "fogloom-render");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.footer(Footer);
@@ -336,14 +333,7 @@ int main(int argc, char** argv) {
         return usage(problem.reason);
     }
 
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // A file on a closed pipe (--out /dev/stdout | head -c 1) fails as "broken pipe", exit 1.
-    ::signal(SIGPIPE, SIG_IGN);
+    fogloom::platform::catchStopRequests(stopSignal);
 
     const fogloom::tools::RenderSettings settings{request.layers, request.scale, request.jobs, fogloom::Version};
     std::optional<ProgressLine> line;

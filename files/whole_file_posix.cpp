@@ -1,3 +1,4 @@
+// Whole files on POSIX systems: open(2), fsync(2), rename(2).
 #include "files/whole_file.h"
 
 #include <fcntl.h>
@@ -254,6 +255,34 @@ bool commitFiles(std::span<PendingFile* const> files, std::string& error) {
     // The folders are not synced: after a crash a target holds either its old bytes or all of
     // the new ones, since the data was synced before the rename, and that is what counts here.
     for (PendingFile* file : files) file->temporary_.clear();
+    return true;
+}
+
+bool pathTaken(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": " + reasonFromErrno(errno);
+        return false;
+    }
+    bytes.clear();
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = path + ": " + reasonFromErrno(errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    ::close(fd);
     return true;
 }
 

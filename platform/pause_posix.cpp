@@ -1,0 +1,43 @@
+// The millisecond pause on POSIX systems.
+#include "platform/pause.h"
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+namespace fogloom::platform {
+
+void pauseMs(int ms) {
+    if (ms <= 0) return;
+#if defined(CLOCK_MONOTONIC) && defined(TIMER_ABSTIME)
+    // One wait to an absolute deadline: a signal that interrupts it resumes towards the same
+    // deadline instead of starting the pause afresh.
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += ms / 1000;
+    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_nsec -= 1000000000L;
+        ++deadline.tv_sec;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+#else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+#endif
+}
+
+void useFineTimerSlack() {
+#if defined(__linux__)
+    // The kernel may let a sleeping thread wake up to 50 us late by default, to gather wake-ups;
+    // the program's pauses are short and many, so it asks for the least slack there is.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
+
+}  // namespace fogloom::platform
