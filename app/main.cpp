@@ -8,24 +8,19 @@
 
 #include "app/main_loop.h"
 #include "app/options.h"
-#include "files/whole_file.h"
+#include "cli/command_line.h"
 #include "platform/process.h"
 #include "platform/sdl_platform.h"
 #include "surface/presentation.h"
 #include "surface/screen.h"
 
 int main(int argc, char** argv) {
-    fogloom::platform::guardStandardStreams();
+    const fogloom::platform::ClosedStreams closed = fogloom::platform::guardStandardStreams();
     const fogloom::CommandLine commandLine = fogloom::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    std::fputs(commandLine.out.c_str(), stdout);
-    std::fputs(commandLine.err.c_str(), stderr);
     if (!commandLine.options) {
-        // An answer that could not be written whole is no success.
-        if (std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "fogloom: cannot write to standard output: %s\n",
-                         fogloom::files::reasonFromErrno(errno).c_str());
-            return 1;
-        }
+        // An answer (--help, --version) that could not be written whole is no success.
+        if (!commandLine.out.empty()) return fogloom::cli::answer("fogloom", commandLine.out, closed.output);
+        std::fputs(commandLine.err.c_str(), stderr);
         return commandLine.status;
     }
     const fogloom::Options& options = *commandLine.options;

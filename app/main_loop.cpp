@@ -5,6 +5,7 @@
 
 #include "app/menus.h"
 #include "app/services.h"
+#include "platform/entropy.h"
 #include "platform/pause.h"
 #include "surface/blit.h"
 #include "surface/image.h"
@@ -35,13 +36,21 @@ void ScreenSink::beep() {
 }
 
 void startProgram(ProgramState& state) {
-    if (state.options.seed) {
-        seedRandomWhole(state.random, *state.options.seed);
+    if (!state.options.seed && state.options.demo) {
+        // A demo is often started by the system (at login, as a screensaver) at much the same
+        // time after boot, or twice in one second: the clock's whole seconds would show the
+        // same pictures every time. Both generators start from the system's entropy instead.
+        state.random.setState(platform::entropy32());
+        state.demoRandom.setState(platform::entropy32());
     } else {
-        seedRandom(state.random, clockSeconds());
+        if (state.options.seed) {
+            seedRandomWhole(state.random, *state.options.seed);
+        } else {
+            seedRandom(state.random, clockSeconds());
+        }
+        // A start of its own, so the demo's choices don't echo the pictures' values.
+        state.demoRandom.setState(state.random.state() ^ 0x9E3779B9u);
     }
-    // A start of its own, so the demo's choices don't echo the pictures' values.
-    state.demoRandom.setState(state.random.state() ^ 0x9E3779B9u);
     setWindowTitle(WindowTitle);
 }
 

@@ -45,8 +45,9 @@ private:
     bool quiet_;
 };
 
-// Seeds the random values (from the clock, or the seed of the command line; the demo's
-// choices from a generator of their own) and names the window.
+// Seeds the random values (from the seed of the command line; without one, from the clock,
+// or for the demo from the system's entropy; the demo's choices from a generator of their
+// own) and names the window.
 void startProgram(ProgramState& state);
 // One turn: the menus on the 8-bit screen, then a picture in true colour and the wait for
 // a key. Returns false when the user picked the quit item (nothing is drawn then).

@@ -9,9 +9,12 @@
 namespace fogloom {
 
 struct Options {
-    int scale = 1;                          // every screen pixel an N x N block
-    bool fullscreen = false;                // the largest whole scale that fits, centred on black
-    std::optional<long long> seed;          // the generator from this seed instead of the clock
+    // Every screen pixel an N x N block. 0 under --fullscreen with no --scale: the largest
+    // whole scale that fits the display.
+    int scale = 1;
+    bool fullscreen = false;                // the whole display, the screen centred on black
+    std::optional<long long> seed;          // the generators from this seed instead of the clock
+                                            // (or, for the demo, the system's entropy)
     std::optional<std::string> saveFolder;  // every finished picture saved there as PNG and GIF
     bool demo = false;                      // no menus: random pictures until a key or click
     double holdSeconds = 5;                 // how long the demo shows a finished picture
@@ -26,7 +29,8 @@ struct CommandLine {
     std::string err;                 // for standard error (a reason and the usage)
 };
 
-// Reads the arguments after the program's name. Never prints and never exits.
+// Reads the arguments after the program's name. Never prints and never exits. When all is
+// well, a --save folder that is missing is made, its parents included.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace fogloom

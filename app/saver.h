@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,6 +45,11 @@ public:
     void abandon();
     // Waits until everything handed over so far is written (or has failed).
     void drain();
+
+    // Room for the longest name a file of the saver gets in its folder, with some to spare:
+    // "fogloom-2026-12-12-235959-rotated-squares-50-2.png", and beside it while it is
+    // written a temporary that adds a dot, a tag and a suffix (".NAME.1a2b3c4d.tmp").
+    static constexpr std::size_t LongestName = 80;
 
     // The names a picture's two files get in `folder`: date and time, kind and layer count,
     // with "-2", "-3", ... when a picture of that second already has them.

@@ -28,7 +28,8 @@ public:
 
 // How the window shows the screen: `scale` 1..8 makes every screen pixel a scale x scale
 // block (the window grows to match); `fullscreen` covers the primary display, the screen
-// at the largest whole scale that fits, centred on black.
+// centred on black at `scale` when it fits, else (and for a scale of 0) at the largest
+// whole scale that fits.
 struct WindowOptions {
     int scale = 1;
     bool fullscreen = false;

@@ -6,16 +6,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/process.h"
 
 namespace fogloom::platform {
 namespace {
-
-// Where the program's last words go: stderr, or, while a QuietStderr lives, the descriptor
-// that stderr was saved to.
-std::atomic<int> messageDescriptor{2};
 
 std::atomic<int>* stopRequest = nullptr;
 
@@ -36,7 +31,7 @@ bool given(DWORD which) {
 
 }  // namespace
 
-void guardStandardStreams() {
+ClosedStreams guardStandardStreams() {
     // A windowed program gets no standard handles from a console it is started in: it takes
     // the console of the program that started it, if there is one, so that the usage, the
     // version and the messages appear there. Handles that were given (a file, a pipe) stay.
@@ -46,15 +41,17 @@ void guardStandardStreams() {
         if (!out) (void)std::freopen("CONOUT$", "w", stdout);
         if (!err) (void)std::freopen("CONOUT$", "w", stderr);
     }
-    // Whatever is still missing writes to, or reads from, nothing.
-    if (_get_osfhandle(0) < 0) (void)std::freopen("NUL", "r", stdin);
-    if (_get_osfhandle(1) < 0) (void)std::freopen("NUL", "w", stdout);
-    if (_get_osfhandle(2) < 0) (void)std::freopen("NUL", "w", stderr);
+    // Whatever is still missing reads from, or writes to, nothing.
+    ClosedStreams closed;
+    if (_get_osfhandle(0) < 0) closed.input = std::freopen("NUL", "r", stdin) != nullptr;
+    if (_get_osfhandle(1) < 0) closed.output = std::freopen("NUL", "w", stdout) != nullptr;
+    if (_get_osfhandle(2) < 0) closed.error = std::freopen("NUL", "w", stderr) != nullptr;
     // Binary: what the programs write is the same bytes on every system. Standard error
     // unbuffered, as everywhere else: a message is out when the call returns.
     _setmode(1, _O_BINARY);
     _setmode(2, _O_BINARY);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
+    return closed;
 }
 
 void catchStopRequests(std::atomic<int>& stop) {
@@ -62,24 +59,18 @@ void catchStopRequests(std::atomic<int>& stop) {
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
-QuietStderr::QuietStderr() : saved_(_dup(2)) {
+int silenceStderr() {
+    const int kept = _dup(2);
     const int null = _open("NUL", _O_WRONLY | _O_BINARY);
-    if (saved_ >= 0 && null >= 0) {
-        messageDescriptor = saved_;
-        _dup2(null, 2);
-    }
+    if (kept >= 0 && null >= 0) _dup2(null, 2);
     if (null >= 0) _close(null);
+    if (kept >= 0 && null < 0) {
+        _close(kept);
+        return -1;
+    }
+    return kept;
 }
 
-QuietStderr::~QuietStderr() {
-    if (saved_ < 0) return;
-    _dup2(saved_, 2);
-    messageDescriptor = 2;
-}
-
-void endNow(const char* message, std::size_t length) {
-    [[maybe_unused]] const int written = _write(messageDescriptor.load(), message, static_cast<unsigned>(length));
-    std::_Exit(1);
-}
+void restoreStderr(int kept) { _dup2(kept, 2); }
 
 }  // namespace fogloom::platform

@@ -11,6 +11,17 @@ int fittingScale(int width, int height, int targetWidth, int targetHeight, int m
     return std::max(1, std::min(fits, most));
 }
 
+int chosenScale(int width, int height, int targetWidth, int targetHeight, int asked) {
+    return fittingScale(width, height, targetWidth, targetHeight, asked > 0 ? asked : std::max(targetWidth, 1));
+}
+
+std::string scaleFallback(int width, int height, int asked, int freeWidth, int freeHeight) {
+    const int used = chosenScale(width, height, freeWidth, freeHeight, asked);
+    if (asked <= 0 || used == asked) return "";
+    return "scale " + std::to_string(asked) + " does not fit the display (" + std::to_string(freeWidth) + " x " +
+           std::to_string(freeHeight) + " free); using scale " + std::to_string(used);
+}
+
 Placement centred(int width, int height, int scale, int targetWidth, int targetHeight) {
     auto half = [](int free) { return free >= 0 ? free / 2 : -((-free + 1) / 2); };
     return {scale, half(targetWidth - width * scale), half(targetHeight - height * scale)};

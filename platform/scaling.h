@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace fogloom::platform {
@@ -32,6 +33,15 @@ struct TargetRect {
 // The largest whole scale, at most `most`, at which a width x height screen fits into a
 // target of targetWidth x targetHeight; at least 1.
 int fittingScale(int width, int height, int targetWidth, int targetHeight, int most);
+
+// The scale a width x height screen is shown at in a target: `asked` when it fits, else the
+// largest whole scale that fits (at least 1); with none asked (0), the largest that fits.
+int chosenScale(int width, int height, int targetWidth, int targetHeight, int asked);
+
+// The line that says a scale asked for does not fit the display's free width x height and
+// which one is used instead ("scale 3 does not fit the display (1920 x 1080 free); using
+// scale 2"), or "" when it fits or none was asked.
+std::string scaleFallback(int width, int height, int asked, int freeWidth, int freeHeight);
 
 // The screen at `scale`, centred in the target (halves dropped, as a window is centred).
 Placement centred(int width, int height, int scale, int targetWidth, int targetHeight);

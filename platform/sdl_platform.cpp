@@ -1,6 +1,7 @@
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +19,7 @@
 #include "platform/pause.h"
 #include "platform/process.h"
 #include "platform/scaling.h"
-#include "platform/sdl_window_system.h"
+#include "platform/window_system.h"
 
 namespace fogloom::platform {
 namespace {
@@ -107,8 +108,7 @@ struct SdlPlatform::Request {
 
 struct SdlPlatform::Window {
     SDL_Window* window = nullptr;
-    int width = 0, height = 0;       // the screen's, not the window's
-    unsigned long nativeWindow = 0;  // the window system's own window behind it, or 0
+    int width = 0, height = 0;  // the screen's, not the window's
     // The window's surface as last drawn on, and where the screen sits in it.
     SDL_Surface* surface = nullptr;
     int surfaceWidth = 0, surfaceHeight = 0;
@@ -121,8 +121,9 @@ struct SdlPlatform::Window {
 SdlPlatform::SdlPlatform(WindowFeed& feed) : SdlPlatform(feed, WindowOptions{}) {}
 
 SdlPlatform::SdlPlatform(WindowFeed& feed, WindowOptions options) : feed_(feed), options_(options) {
-    options_.scale = std::clamp(options_.scale, 1, MostScale);
-    scale_ = options_.scale;
+    // Under fullscreen a scale of 0 asks for the largest that fits.
+    options_.scale = std::clamp(options_.scale, options_.fullscreen ? 0 : 1, MostScale);
+    scale_ = std::max(options_.scale, 1);
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -142,13 +143,8 @@ bool SdlPlatform::start(std::string& error) {
     // The window system's text (typed characters, input methods) in the user's encoding.
     std::setlocale(LC_CTYPE, "");
 
-    // SDL tries every video driver in turn, and those it tries on the way print their own
-    // complaints; with no driver asked for, name the display that can't be reached first.
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (!filled(asked)) {
-        error = windowsystem::displayProblem();
-        if (!error.empty()) return false;
-    }
+    if (!filled(asked) && !displayReachable(error)) return false;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
         return false;
@@ -165,10 +161,14 @@ bool SdlPlatform::start(std::string& error) {
         }
         std::fprintf(stderr, "fogloom: the window is invisible under the video driver \"%s\"\n", name.c_str());
     }
+    system_ = windowSystemFor(name);
+    if (!system_->begin(error)) {
+        SDL_Quit();
+        return false;
+    }
     // Fullscreen is a request to the window manager; with none, a borderless window the
     // size of the display is the same thing.
-    if (options_.fullscreen) fullscreenByHand_ = !windowsystem::windowManagerRuns(name);
-    windowsystem::watch(name);
+    if (options_.fullscreen) fullscreenByHand_ = system_->fullscreenByHand();
     wakeEvent_ = SDL_RegisterEvents(1);
     SDL_StartTextInput();
     return true;
@@ -207,7 +207,7 @@ void SdlPlatform::carryOut(Request& request) {
             request.result = true;
             break;
         case Request::Kind::Title:
-            if (window_) windowsystem::setCaption(window_->window, request.title);
+            if (window_) system_->setCaption(window_->window, request.title);
             request.result = true;
             break;
         case Request::Kind::Open:
@@ -229,15 +229,15 @@ void SdlPlatform::retire() {
 
 bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     retire();
-    if (!scaleChecked_ && !options_.fullscreen && options_.scale > 1) {
-        // Said once, for the first window; every window after it has the same size.
+    if (!scaleChecked_ && options_.scale > 1) {
+        // Said once, for the first window; every window after it has the same size. Fullscreen
+        // has the whole display, a window what the desktop leaves free.
         scaleChecked_ = true;
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-            scale_ = fittingScale(width, height, usable.w, usable.h, options_.scale);
-            if (scale_ < options_.scale)
-                std::fprintf(stderr, "fogloom: scale %d does not fit the display (%d x %d free); using scale %d\n",
-                             options_.scale, usable.w, usable.h, scale_);
+        SDL_Rect area{};
+        if ((options_.fullscreen ? SDL_GetDisplayBounds(0, &area) : SDL_GetDisplayUsableBounds(0, &area)) == 0) {
+            scale_ = chosenScale(width, height, area.w, area.h, options_.scale);
+            const std::string fallback = scaleFallback(width, height, options_.scale, area.w, area.h);
+            if (!fallback.empty()) std::fprintf(stderr, "fogloom: %s\n", fallback.c_str());
         }
     }
     auto w = std::make_unique<Window>();
@@ -255,10 +255,9 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
         failure_ = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    w->nativeWindow = windowsystem::nativeWindow(w->window);
     // Black until the screen is first shown in it, not whatever lay there before.
-    windowsystem::blackBackground(w->window);
-    windowsystem::setCaption(w->window, title.empty() ? "fogloom" : title);
+    system_->prepareWindow(w->window);
+    system_->setCaption(w->window, title.empty() ? "fogloom" : title);
     if (SDL_Surface* icon = makeIcon()) {
         SDL_SetWindowIcon(w->window, icon);
         SDL_FreeSurface(icon);
@@ -276,7 +275,7 @@ void SdlPlatform::dropRetired() {
     if (retired_.empty()) return;
     // Every key the window system delivered to the old windows until now is read and queued
     // before they go, since SDL drops the events of a window it no longer knows.
-    windowsystem::flushInput(retired_.front()->window);
+    system_->readDelivered(retired_.front()->window);
     SDL_PumpEvents();
     retired_.clear();
 }
@@ -320,9 +319,10 @@ void SdlPlatform::handleEvent(const void* raw) {
                 if (const std::uint32_t value = keyValueOfText(c, lastModifiers_)) feed_.keyTyped(value);
             break;
         case SDL_SYSWMEVENT: {
-            const unsigned long gone = windowsystem::destroyedWindow(event);
-            const auto ours = [&](const std::unique_ptr<Window>& w) { return w && gone == w->nativeWindow; };
-            if (gone != 0 && (ours(window_) || std::any_of(retired_.begin(), retired_.end(), ours))) {
+            const auto ours = [&](const std::unique_ptr<Window>& w) {
+                return w && system_->destroyedElsewhere(*event.syswm.msg, w->window);
+            };
+            if (ours(window_) || std::any_of(retired_.begin(), retired_.end(), ours)) {
                 failure_ = "the window was destroyed by another program; ending";
                 failed_ = true;
             }
@@ -340,12 +340,12 @@ void SdlPlatform::refresh() {
     bool everything = showEverything_;
     if (surface != w.surface || surface->w != w.surfaceWidth || surface->h != w.surfaceHeight) {
         // A new surface (the window was made, resized or went fullscreen): black, with the
-        // screen placed again, centred at the largest scale the surface holds.
+        // screen placed again, centred at the scale asked for or the largest the surface holds.
         w.surface = surface;
         w.surfaceWidth = surface->w;
         w.surfaceHeight = surface->h;
         const int scale =
-            fittingScale(w.width, w.height, surface->w, surface->h, options_.fullscreen ? surface->h : scale_);
+            chosenScale(w.width, w.height, surface->w, surface->h, options_.fullscreen ? options_.scale : scale_);
         w.placement = centred(w.width, w.height, scale, surface->w, surface->h);
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
@@ -467,12 +467,34 @@ double SdlPlatform::clockSeconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-namespace {}  // namespace
+namespace {
+
+// Sound libraries report a machine without sound card at length on stderr; the program
+// says it once, in its own words, instead. Descriptor 2 is the process's stderr (main made
+// sure of that before anything could take it over); while it points to /dev/null, the
+// program's own last words go to the copy kept of it.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(silenceStderr()) {
+        if (saved_ >= 0) sendLastWordsTo(saved_);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        restoreStderr(saved_);
+        sendLastWordsTo(-1);
+        // The copy stays open: a last word may be on its way to it from the window thread.
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace
 
 void SdlPlatform::openAudio() {
     audioTried_ = true;
-    // Sound libraries report a machine without sound card at length on stderr; the program
-    // says it once, in its own words, instead.
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         audioProblem_ = SDL_GetError();

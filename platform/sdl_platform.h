@@ -19,6 +19,8 @@
 
 namespace fogloom::platform {
 
+class WindowSystem;
+
 class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(WindowFeed& feed);
@@ -59,6 +61,8 @@ private:
 
     WindowFeed& feed_;
     WindowOptions options_;
+    // What the window system under SDL does its own way.
+    std::unique_ptr<WindowSystem> system_;
     int scale_ = 1;  // the windowed scale that the display allows
     bool scaleChecked_ = false;
     bool fullscreenByHand_ = false;  // no window manager to ask for fullscreen

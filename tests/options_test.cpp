@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "app/main_loop.h"
 #include "app/options.h"
+#include "app/services.h"
 #include "fogloom_version.h"
 #include "surface/presentation.h"
 #include "test_support.h"
@@ -71,14 +73,24 @@ TEST(OptionsTest, BadOptionsGiveOneReasonAndTheUsage) {
         {{"--scale"}, "--scale needs a value"},
         {{"--seed", "4294967296"}, "--seed takes a whole number from -2147483648 to 4294967295, not '4294967296'"},
         {{"--seed", "-2147483649"}, "--seed takes a whole number from -2147483648 to 4294967295, not '-2147483649'"},
-        {{"--hold", "-1"}, "--hold takes a number of seconds from 0 to 86400, not '-1'"},
-        {{"--hold", "nan"}, "--hold takes a number of seconds from 0 to 86400, not 'nan'"},
-        {{"--save", "/nonexistent-folder-of-fogloom"},
-         "cannot save pictures in /nonexistent-folder-of-fogloom: no such folder"},
+        {{"--demo", "--hold", "-1"}, "--hold takes a number of seconds from 0 to 86400, not '-1'"},
+        {{"--demo", "--hold", "nan"}, "--hold takes a number of seconds from 0 to 86400, not 'nan'"},
+        {{"--save", SourceFile + "/pictures"},
+         "cannot save pictures in " + SourceFile + "/pictures: a part of the path is not a folder"},
         {{"--save", SourceFile}, "cannot save pictures in " + SourceFile + ": not a folder"},
         {{"--save", ""}, "--save needs a folder"},
-        {{"--colour"}, "The following argument was not expected: --colour"},
-        {{"picture"}, "The following argument was not expected: picture"},
+        {{"--colour"}, "unknown option --colour"},
+        {{"--colour=red"}, "unknown option --colour"},
+        {{"-s", "2"}, "unknown option -s"},
+        {{"picture"}, "unexpected argument 'picture'"},
+        {{"--demo", "--", "--quiet"}, "unexpected argument '--quiet'"},
+        {{"--scale", "2", "--scale", "3"}, "--scale was given twice"},
+        {{"--seed", "1", "--quiet", "--seed=1"}, "--seed was given twice"},
+        {{"--scale", "--demo"}, "--scale needs a value"},
+        {{"--save", "--demo"}, "--save needs a value"},
+        {{"--demo=0"}, "--demo takes no value"},
+        {{"--hold", "3"}, "--hold needs --demo"},
+        {{"--quiet", "--hold", "3", "--fullscreen"}, "--hold needs --demo"},
     };
     for (const auto& c : cases) {
         const CommandLine line = parse(c.arguments);
@@ -96,6 +108,79 @@ TEST(OptionsTest, SaveFolderMustBeWritable) {
     const CommandLine line = parse({"--save", "/"});
     EXPECT_EQ(line.status, 2);
     EXPECT_EQ(line.err.substr(0, line.err.find('\n')), "fogloom: cannot save pictures in /: permission denied");
+}
+
+TEST(OptionsTest, FullscreenTakesTheScaleAskedForAndOtherwiseTheLargest) {
+    const struct {
+        std::vector<std::string> arguments;
+        int scale;  // 0: the largest whole scale the display holds
+    } cases[] = {
+        {{"--fullscreen"}, 0},
+        {{"--fullscreen", "--scale", "1"}, 1},
+        {{"--scale", "3", "--fullscreen"}, 3},
+        {{"--scale", "3"}, 3},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.arguments);
+        ASSERT_TRUE(line.options) << line.err;
+        EXPECT_EQ(line.options->scale, c.scale) << c.arguments.front();
+    }
+}
+
+// A fresh folder under /tmp for the save folder's tests, removed with everything in it.
+class SaveFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/fogloom-options-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    // The folder with `depth` more folders of 200 letters each below it.
+    std::string deep(int depth) const {
+        std::string path = folder_;
+        for (int i = 0; i < depth; ++i) path += "/" + std::string(200, static_cast<char>('a' + i % 26));
+        return path;
+    }
+    std::string folder_;
+};
+
+TEST_F(SaveFolderTest, AMissingFolderIsMadeWithItsParents) {
+    for (const std::string& wanted : {folder_ + "/pictures", folder_ + "/a/b/c/", deep(19)}) {
+        const CommandLine line = parse({"--save", wanted});
+        ASSERT_TRUE(line.options) << line.err;
+        EXPECT_EQ(line.options->saveFolder, wanted);
+        EXPECT_TRUE(std::filesystem::is_directory(wanted)) << wanted.size() << " characters";
+        EXPECT_EQ(line.out + line.err, "");
+    }
+}
+
+TEST_F(SaveFolderTest, NothingIsMadeWhenTheCommandLineIsOtherwiseWrongOrOnlyAsks) {
+    const std::string wanted = folder_ + "/pictures";
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--save", wanted, "--scale", "0"},
+             {"--save", wanted, "--hold", "2"},
+             {"--save", wanted, "--colour"},
+             {"--save", wanted, "--help"},
+             {"--version", "--save", wanted},
+         }) {
+        parse(arguments);
+        EXPECT_FALSE(std::filesystem::exists(wanted)) << arguments[2];
+    }
+}
+
+TEST_F(SaveFolderTest, AFolderTooLongForThePicturesNamesIsRefusedAtStart) {
+    // 20 folders of 200 letters: the folder itself is a valid path, a picture's name in it is not.
+    const std::string tooLong = deep(20);
+    for (const bool exists : {false, true}) {
+        if (exists) std::filesystem::create_directories(tooLong);
+        const CommandLine line = parse({"--save", tooLong});
+        EXPECT_FALSE(line.options);
+        EXPECT_EQ(line.status, 2);
+        EXPECT_EQ(line.err.substr(0, line.err.find('\n')),
+                  "fogloom: cannot save pictures in " + tooLong + ": file name too long");
+        EXPECT_EQ(std::filesystem::exists(tooLong), exists) << "made although refused";
+    }
 }
 
 class OptionsTurnTest : public testing::HeadlessTest {
@@ -119,6 +204,32 @@ TEST_F(OptionsTurnTest, SeedStartsTheGeneratorAsTheRenderToolDoes) {
         seedRandom(expected, c.value);
         EXPECT_EQ(state_.random.state(), expected.state()) << c.seed;
     }
+}
+
+TEST_F(OptionsTurnTest, ADemoWithoutASeedStartsFromTheSystemsEntropyAndTheMenusFromTheClock) {
+    // Started in the same second (the headless clock is the machine's monotonic counter):
+    // the menu program's starts are the clock's and equal, the demo's differ in both of its
+    // generators. The clock is read on both sides, so that a second that ends meanwhile shows.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const double before = clockSeconds();
+        ProgramState menus[2], demos[2];
+        for (auto& state : demos) state.options.demo = true;
+        for (ProgramState* state : {&menus[0], &menus[1], &demos[0], &demos[1]}) startProgram(*state);
+        if (static_cast<long long>(before) != static_cast<long long>(clockSeconds())) continue;
+        platform::Rand15 clock;
+        seedRandom(clock, before);
+        EXPECT_EQ(menus[0].random.state(), clock.state());
+        EXPECT_EQ(menus[1].random.state(), clock.state());
+        EXPECT_EQ(menus[0].demoRandom.state(), menus[1].demoRandom.state());
+        EXPECT_NE(demos[0].random.state(), demos[1].random.state());
+        EXPECT_NE(demos[0].demoRandom.state(), demos[1].demoRandom.state());
+        for (const ProgramState& demo : demos) {
+            EXPECT_NE(demo.random.state(), clock.state());
+            EXPECT_NE(demo.demoRandom.state(), demo.random.state() ^ 0x9E3779B9u) << "two generators of one start";
+        }
+        return;
+    }
+    FAIL() << "every attempt crossed a second of the clock";
 }
 
 TEST_F(OptionsTurnTest, QuietMakesTheToneASilentPauseOfTheSameLength) {

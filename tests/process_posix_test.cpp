@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -39,7 +40,10 @@ TEST(ProcessTest, ClosedStandardDescriptorsOpenOnDevNull) {
     const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {0, 2}, {0, 1, 2}};
     for (const auto& closed : cases) {
         const int status = inChild(closed, [&] {
-            guardStandardStreams();
+            const ClosedStreams said = guardStandardStreams();
+            const bool wasClosed[] = {said.input, said.output, said.error};
+            for (int fd = 0; fd <= 2; ++fd)
+                if (wasClosed[fd] != (std::find(closed.begin(), closed.end(), fd) != closed.end())) return 50 + fd;
             for (const int fd : closed)
                 if (!isDevNull(fd)) return 10 + fd;
             // What the program opens next lands above the standard descriptors.

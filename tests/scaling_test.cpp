@@ -22,6 +22,34 @@ TEST(ScalingTest, FittingScale) {
             << c.targetWidth << " x " << c.targetHeight << ", at most " << c.most;
 }
 
+TEST(ScalingTest, TheScaleAskedForWhenItFitsElseTheLargestThatDoes) {
+    const struct {
+        int targetWidth, targetHeight, asked, expected;
+        const char* said;
+    } cases[] = {
+        // A fullscreen display: none asked is the largest; one asked is taken when it fits.
+        {1920, 1080, 0, 2, ""},
+        {1920, 1080, 1, 1, ""},
+        {1920, 1080, 2, 2, ""},
+        {1920, 1080, 3, 2, "scale 3 does not fit the display (1920 x 1080 free); using scale 2"},
+        {3840, 2160, 0, 4, ""},
+        {3840, 2160, 3, 3, ""},
+        {3840, 2160, 8, 4, "scale 8 does not fit the display (3840 x 2160 free); using scale 4"},
+        // A window's free area, smaller than the screen itself: scale 1 all the same.
+        {1024, 768, 8, 1, "scale 8 does not fit the display (1024 x 768 free); using scale 1"},
+        {200, 300, 0, 1, ""},
+        {200, 300, 1, 1, ""},
+        {816, 1440, 3, 3, ""},
+        {815, 1440, 3, 2, "scale 3 does not fit the display (815 x 1440 free); using scale 2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chosenScale(272, 480, c.targetWidth, c.targetHeight, c.asked), c.expected)
+            << c.targetWidth << " x " << c.targetHeight << ", " << c.asked << " asked";
+        EXPECT_EQ(scaleFallback(272, 480, c.asked, c.targetWidth, c.targetHeight), c.said)
+            << c.targetWidth << " x " << c.targetHeight << ", " << c.asked << " asked";
+    }
+}
+
 TEST(ScalingTest, CentredPlacement) {
     EXPECT_EQ(centred(272, 480, 2, 1920, 1080).left, 688);
     EXPECT_EQ(centred(272, 480, 2, 1920, 1080).top, 60);

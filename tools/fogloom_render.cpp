@@ -21,6 +21,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/command_line.h"
 #include "files/png_file.h"
 #include "fogloom_version.h"
 #include "layers/picture.h"
@@ -49,14 +50,7 @@ struct UsageError {
     std::string reason;
 };
 
-std::optional<long long> wholeNumber(const std::string& text, long long low, long long high) {
-    if (text.empty()) return std::nullopt;
-    long long value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, problem] = std::from_chars(text.data(), end, value);
-    if (problem != std::errc() || stop != end || value < low || value > high) return std::nullopt;
-    return value;
-}
+using fogloom::cli::wholeNumber;
 
 // One picture as the command line names it, before its file names are filled in.
 struct Job {
@@ -261,7 +255,7 @@ private:
 };
 
 int usage(const std::string& reason) {
-    std::fprintf(stderr, "fogloom-render: %s\n%s", reason.c_str(), Usage);
+    std::fputs(fogloom::cli::usageError("fogloom-render", reason, Usage).c_str(), stderr);
     return 2;
 }
 
@@ -274,9 +268,10 @@ const char* Footer =
     "pictures they must give every file a name of its own.\n"
     "Every PNG carries text chunks Kind, Layers, State and Version: --state with that State makes\n"
     "the picture again.\n"
-    "Exit status: 0 all written, 1 a file could not be written (the reason follows), 2 bad\n"
-    "arguments, 128 + the signal's number when stopped by SIGINT or SIGTERM (the files written\n"
-    "until then are whole, nothing else is left).\n";
+    "An option that takes a value is given at most once.\n"
+    "Exit status: 0 all written, 1 a file (or this help) could not be written (the reason\n"
+    "follows), 2 bad arguments, 128 + the signal's number when stopped by SIGINT or SIGTERM\n"
+    "(the files written until then are whole, nothing else is left).\n";
 
 }  // namespace
 
@@ -284,11 +279,12 @@ int main(int argc, char** argv) {
     // A missing stdin, stdout or stderr gets /dev/null, so that no file this program opens
     // takes descriptor 2 and a message lands in a picture; a file on a closed pipe
     // (--out /dev/stdout | head -c 1) fails as "broken pipe", exit 1.
-    fogloom::platform::guardStandardStreams();
+    const bool outputClosed = fogloom::platform::guardStandardStreams().output;
     CLI::App app(Description, "fogloom-render");
-    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.footer(Footer);
-    app.set_version_flag("--version", std::string("fogloom-render ") + fogloom::Version);
+    app.set_help_flag();
+    const auto* help = app.add_flag("-h,--help")->description("print this help and exit");
+    const auto* version = app.add_flag("--version")->description("print the version and exit");
     std::string kindText, layersText, seedText, seedsText, stateText, scaleText = "1", jobsText;
     Request request;
     app.add_option("--kind", kindText,
@@ -313,16 +309,13 @@ int main(int argc, char** argv) {
         ->type_name("N");
     app.add_option("--jobs", jobsText, "pictures made at once on N threads (default: one per core)")->type_name("N");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    } catch (const CLI::CallForVersion& version) {
-        std::fprintf(stdout, "%s\n", version.what());
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    } catch (const CLI::ParseError& problem) {
-        return usage(problem.what());
+    if (const std::string problem = fogloom::cli::readArguments(app, std::vector<std::string>(argv + 1, argv + argc));
+        !problem.empty())
+        return usage(problem);
+    if (help->count() > 0 || version->count() > 0) {
+        const std::string text =
+            help->count() > 0 ? app.help() : std::string("fogloom-render ") + fogloom::Version + "\n";
+        return fogloom::cli::answer("fogloom-render", text, outputClosed);
     }
 
     std::vector<fogloom::tools::RenderJob> jobs;

@@ -708,6 +708,27 @@ def scenario_fullscreen(session):
     quit_from_menu(session)
 
 
+def said_lines(session):
+    """The lines the ended program wrote to stderr, but for the notice of a missing sound device."""
+    return [line for line in session.stderr_text().splitlines() if not line.startswith("fogloom: no sound device")]
+
+
+def scenario_fullscreen_scale(session):
+    """--fullscreen --scale 1 on 1920 x 1080: the scale asked for, not the largest that fits,
+    centred on black, with nothing said."""
+    scenario_fullscreen(session)
+    said = said_lines(session)
+    check(said == [], f"stderr {said!r}")
+
+
+def scenario_fullscreen_scale_too_large(session):
+    """--fullscreen --scale 3 on 1920 x 1080: one line says it does not fit, and the largest
+    scale that does is used."""
+    scenario_fullscreen(session)
+    said = said_lines(session)
+    check(said == ["fogloom: scale 3 does not fit the display (1920 x 1080 free); using scale 2"], f"stderr {said!r}")
+
+
 SCENARIOS = {
     "window-and-turns": scenario_window_and_turns,
     "frame-moves": scenario_frame_moves,
@@ -723,6 +744,8 @@ SCENARIOS = {
     "scale-too-large": scenario_scale_too_large,
     "fullscreen": scenario_fullscreen,
     "fullscreen-openbox": scenario_fullscreen,
+    "fullscreen-scale": scenario_fullscreen_scale,
+    "fullscreen-scale-too-large": scenario_fullscreen_scale_too_large,
 }
 # Scenarios that run sessions of their own.
 OWN_SESSIONS = {
@@ -740,6 +763,9 @@ OPTIONS = {
     "scale-too-large": dict(args=("--scale", "8")),
     "fullscreen": FULLSCREEN,
     "fullscreen-openbox": FULLSCREEN,
+    "fullscreen-scale": dict(FULLSCREEN, args=("--fullscreen", "--scale", "1"),
+                             view=(1, (1920 - WIDTH) // 2, (1080 - HEIGHT) // 2)),
+    "fullscreen-scale-too-large": dict(FULLSCREEN, args=("--scale", "3", "--fullscreen")),
 }
 
 

@@ -43,8 +43,8 @@ def scenario_command_line(app, close_tool, render):
         (["--scale", "0"], "--scale takes a whole number from 1 to 8"),
         (["--scale", "nine"], "--scale takes a whole number from 1 to 8"),
         (["--seed"], "--seed needs a value"),
-        (["--hold", "-3"], "--hold takes a number of seconds"),
-        (["--save", "/no/such/folder"], "no such folder"),
+        (["--demo", "--hold", "-3"], "--hold takes a number of seconds"),
+        (["--save", "/dev/null/folder"], "a part of the path is not a folder"),
         (["--frobnicate"], "--frobnicate"),
     ]
     for args, reason in bad:
@@ -54,14 +54,54 @@ def scenario_command_line(app, close_tool, render):
         check(first.startswith("fogloom: ") and reason in first, f"{args}: first line {first!r}")
         check("usage: fogloom " in result.stderr, f"{args}: no usage in {result.stderr!r}")
         check(result.stdout == "", f"{args}: wrote to stdout")
-    # A full disk: no success for an answer that was not written.
-    result = subprocess.run(f"{app} --version > /dev/full", shell=True, env=env, capture_output=True, text=True,
-                            timeout=20)
-    check(result.returncode == 1 and "no space left on device" in result.stderr,
-          f"--version to /dev/full: {result.returncode} {result.stderr!r}")
-    # Closed output: the answer is lost, never a crash.
-    result = subprocess.run(f"{app} --help >&-", shell=True, env=env, capture_output=True, text=True, timeout=20)
-    check(result.returncode in (0, 1), f"--help with stdout closed: status {result.returncode}")
+    # Every problem of the command line in one line of the program's own words.
+    exact = [
+        (["--scale", "2", "--scale", "3"], "--scale was given twice"),
+        (["--demo", "--hold", "1", "--hold", "2"], "--hold was given twice"),
+        (["-s", "2"], "unknown option -s"),
+        (["picture.png"], "unexpected argument 'picture.png'"),
+        (["--save"], "--save needs a value"),
+        (["--scale", "--fullscreen"], "--scale needs a value"),
+        (["--hold", "3"], "--hold needs --demo"),
+        (["--quiet=yes"], "--quiet takes no value"),
+    ]
+    for args, reason in exact:
+        result = run(*args)
+        check((result.returncode, result.stdout) == (2, ""), f"{args}: status {result.returncode}, {result.stdout!r}")
+        check(result.stderr.startswith(f"fogloom: {reason}\nusage: fogloom "), f"{args}: stderr {result.stderr!r}")
+
+    def shell(command, **options):
+        return subprocess.run(command, shell=True, env=dict(env, **options), capture_output=True, timeout=20)
+
+    # An answer that was not written whole is no success: a full disk, a closed stdout, a
+    # pipe nobody reads.
+    for answer in ("--help", "--version"):
+        result = shell(f"{app} {answer} > /dev/full")
+        check((result.returncode, result.stderr) == (1, b"fogloom: cannot write to standard output: "
+                                                        b"no space left on device\n"),
+              f"{answer} to /dev/full: {result.returncode} {result.stderr!r}")
+        result = shell(f"{app} {answer} >&-")
+        check((result.returncode, result.stderr) == (1, b"fogloom: cannot write to standard output: it is closed\n"),
+              f"{answer} with stdout closed: {result.returncode} {result.stderr!r}")
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            result = subprocess.run([app, answer], env=env, stdout=write_end, stderr=subprocess.PIPE, timeout=20)
+        finally:
+            os.close(write_end)
+        check((result.returncode, result.stderr) == (1, b"fogloom: cannot write to standard output: broken pipe\n"),
+              f"{answer} into a closed pipe: {result.returncode} {result.stderr!r}")
+    # No stderr to say it on: the status alone tells.
+    for command, status in ((f"{app} --help >&- 2>&-", 1), (f"{app} --colour 2>&-", 2), (f"{app} --help 2>&-", 0)):
+        result = shell(command)
+        check(result.returncode == status, f"{command}: status {result.returncode}")
+    # The same bytes under any locale, a UTF-8 value included.
+    said = {}
+    for lang in ("C", "C.UTF-8"):
+        result = shell(f"{app} --scale \u00bd", LANG=lang, LC_ALL=lang)
+        said[lang] = (result.returncode, result.stderr.split(b"\n")[0])
+    check(said["C"] == said["C.UTF-8"] == (2, "fogloom: --scale takes a whole number from 1 to 8, not '\u00bd'".encode()),
+          f"under LANG=C and C.UTF-8: {said}")
 
 
 def scenario_demo(app, close_tool, render):
@@ -127,11 +167,14 @@ def gif_frames(path):
 def scenario_seed_and_save(app, close_tool, render):
     """--seed 7 --save DIR, squares, 10 layers: the saved PNG is fogloom-render's picture of the
     same seed, kind and layers; the GIF has one frame a layer, the last one the PNG; the PNG's
-    state chunk makes the picture again."""
-    with tempfile.TemporaryDirectory() as folder:
+    state chunk makes the picture again. The save folder is missing, and made at start with
+    its parents."""
+    with tempfile.TemporaryDirectory() as top:
+        folder = os.path.join(top, "not", "there", "yet")
         session = OptionSession(app, close_tool, ["--seed", "7", "--save", folder, "--quiet"])
         try:
             window = session.window()
+            check(os.path.isdir(folder), "the save folder was not made at start")
             picture = e2e.choose_picture(session, window, "3", "1")
             e2e.picture_finished(session, picture)
             # Both files, and nothing else: no temporary left behind.

@@ -204,6 +204,42 @@ def usage_errors(tool, folder):
         check(result.stdout == "", f"{args}: wrote to stdout")
         check(os.listdir(out) == [], f"{args}: wrote {os.listdir(out)}")
 
+    # The command line's problems in the same words as the window program's.
+    picture = ["--kind", "squares", "--seed", "1", "--out", pic]
+    exact = [
+        ([*picture, "--scale", "2", "--scale", "3"], "--scale was given twice"),
+        (["--kind", "squares", "--kind", "stars", "--seed", "1", "--out", pic], "--kind was given twice"),
+        ([*picture, "-s", "2"], "unknown option -s"),
+        ([*picture, "--frames=3"], "unknown option --frames"),
+        ([*picture, "extra.png"], "unexpected argument 'extra.png'"),
+        (["--kind", "squares", "--seed", "1", "--out"], "--out needs a value"),
+        (["--kind", "squares", "--seed", "1", "--out", "--gif", pic], "--out needs a value"),
+        ([*picture, "--help=no"], "--help takes no value"),
+    ]
+    for args, reason in exact:
+        result = run(tool, *base, *args)
+        check((result.returncode, result.stdout) == (2, ""), f"{args}: status {result.returncode}, {result.stdout!r}")
+        check(result.stderr.startswith(f"fogloom-render: {reason}\nusage: fogloom-render "),
+              f"{args}: stderr {result.stderr!r}")
+        check(os.listdir(out) == [], f"{args}: wrote {os.listdir(out)}")
+
+    # An answer that was not written whole is no success: a full disk, a closed stdout, a
+    # pipe nobody reads; each with its reason.
+    for answer in ("--help", "--version"):
+        for command, reason in ((f"{tool} {answer} > /dev/full", "no space left on device"),
+                                (f"{tool} {answer} >&-", "it is closed")):
+            result = subprocess.run(command, shell=True, capture_output=True, text=True, timeout=60)
+            check((result.returncode, result.stderr) == (1, f"fogloom-render: cannot write to standard output: {reason}\n"),
+                  f"{command}: status {result.returncode}, {result.stderr!r}")
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            result = subprocess.run([tool, answer], stdout=write_end, stderr=subprocess.PIPE, text=True, timeout=60)
+        finally:
+            os.close(write_end)
+        check((result.returncode, result.stderr) == (1, "fogloom-render: cannot write to standard output: broken pipe\n"),
+              f"{answer} into a closed pipe: status {result.returncode}, {result.stderr!r}")
+
     result = run(tool, "--help")
     check(result.returncode == 0 and result.stderr == "", f"--help: status {result.returncode}")
     for option in ("--kind", "--layers", "--seed", "--seeds", "--state", "--out", "--canvas", "--gif", "--scale",

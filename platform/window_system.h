@@ -1,0 +1,55 @@
+// What one window system adds to the SDL window, or does its own way. The SDL window
+// (sdl_platform.cpp) is the same everywhere; each window system it runs on has a file of its
+// own (sdl_window_system_x11.cpp, sdl_window_system_wayland.cpp), and the build takes the
+// files of its target, with the one that knows which systems the target has
+// (sdl_window_systems_linux.cpp on Linux). The base class is what holds on any system.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
+namespace fogloom::platform {
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+    // Right after SDL's video has started under this system: what the system needs set up.
+    // False, with the reason, when the program's window can't be shown under it.
+    virtual bool begin(std::string& error);
+    // Whether a fullscreen window has to be laid over the display by hand, there being no
+    // window manager to ask for fullscreen.
+    virtual bool fullscreenByHand() { return false; }
+    // A new window, before it is shown: black until the screen is first drawn in it.
+    virtual void prepareWindow(SDL_Window*) {}
+    // Puts the caption on a window; `title` is Windows-1252.
+    virtual void setCaption(SDL_Window* window, const std::string& title);
+    // Makes SDL read every event the system has delivered to the program's windows until
+    // now, before one of them goes (SDL drops the events of a window it no longer knows).
+    virtual void readDelivered(SDL_Window*) {}
+    // Whether a message of the system's own says that `window` was destroyed by another
+    // program.
+    virtual bool destroyedElsewhere(const SDL_SysWMmsg&, SDL_Window*) { return false; }
+};
+
+// Before SDL starts, with no video driver asked for: false, with the reason, when there is
+// plainly no display to reach.
+bool displayReachable(std::string& error);
+
+// The window system behind SDL's video driver `driver` ("x11", "wayland", ...); the base
+// class for a driver the build has nothing of its own for.
+std::unique_ptr<WindowSystem> windowSystemFor(const std::string& driver);
+
+// The systems, each from its own file; a build has those of its target.
+std::unique_ptr<WindowSystem> x11WindowSystem();
+
+// Ends the process at once with `line` as its last words on stderr, running nothing more:
+// for a window system that can't go on, from whatever thread notices it.
+[[noreturn]] void endAtOnce(const char* line, std::size_t length);
+// Where those last words go while descriptor 2 is kept quiet (-1: descriptor 2 again).
+void sendLastWordsTo(int descriptor);
+
+}  // namespace fogloom::platform
