@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 namespace fogloom::platform {
 
@@ -29,5 +30,9 @@ void catchStopRequests(std::atomic<int>& stop);
 int silenceStderr();
 // Points descriptor 2 back at what silenceStderr() kept. The kept descriptor stays open.
 void restoreStderr(int kept);
+
+// Writes `length` bytes to a descriptor at once, past any buffer or lock of the C library:
+// for last words from whatever thread, while another may hold stdio's lock.
+void writeAtOnce(int descriptor, const char* bytes, std::size_t length);
 
 }  // namespace fogloom::platform

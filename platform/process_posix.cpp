@@ -58,4 +58,8 @@ int silenceStderr() {
 
 void restoreStderr(int kept) { dup2(kept, STDERR_FILENO); }
 
+void writeAtOnce(int descriptor, const char* bytes, std::size_t length) {
+    [[maybe_unused]] const auto written = write(descriptor, bytes, length);
+}
+
 }  // namespace fogloom::platform

@@ -73,4 +73,8 @@ int silenceStderr() {
 
 void restoreStderr(int kept) { _dup2(kept, 2); }
 
+void writeAtOnce(int descriptor, const char* bytes, std::size_t length) {
+    [[maybe_unused]] const int written = _write(descriptor, bytes, static_cast<unsigned>(length));
+}
+
 }  // namespace fogloom::platform

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/process.h"
 #include "platform/window_system.h"
 
 namespace fogloom::platform {
@@ -24,7 +25,7 @@ void WindowSystem::setCaption(SDL_Window* window, const std::string& title) {
 }
 
 void endAtOnce(const char* line, std::size_t length) {
-    [[maybe_unused]] const auto written = write(lastWords.load(), line, length);
+    writeAtOnce(lastWords.load(), line, length);
     std::_Exit(1);
 }
 

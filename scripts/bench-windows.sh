@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/windows-common.sh
 wine_prefix
-wineserver -p
+wineserver -p >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 work=$(mktemp -d)
 

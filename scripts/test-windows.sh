@@ -38,6 +38,8 @@ trap cleanup EXIT
 
 # Sound without a sound card: ALSA's default device is its file plugin, which writes what
 # is played to a WAV file, so that Wine's sound drivers open and the tone can be measured.
+# A home of its own for the tests, the cache staying where it is.
+export XDG_CACHE_HOME=${XDG_CACHE_HOME:-$HOME/.cache}
 export HOME=$work/home
 mkdir -p "$HOME"
 cat >"$HOME/.asoundrc" <<EOF
@@ -61,9 +63,12 @@ for _ in $(seq 100); do
 done
 export DISPLAY=:$(head -n1 "$work/display")
 
-# One wineserver for all: without it every program would start and stop its own.
-wineserver -p
-wineserver_started=1
+# One wineserver for all: without it every program would start and stop its own. One that
+# runs already for the prefix (status 2) serves as well, and is left running.
+if wineserver -p >/dev/null 2>&1; then wineserver_started=1; fi
+# The session's own processes (the desktop, the device services) start now, away from the
+# output of the tests, which would otherwise wait for them to close it.
+wine wineboot >/dev/null 2>&1
 
 started=$SECONDS
 echo "== unit tests under Wine"

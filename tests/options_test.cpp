@@ -127,13 +127,12 @@ TEST(OptionsTest, FullscreenTakesTheScaleAskedForAndOtherwiseTheLargest) {
     }
 }
 
-// A fresh folder under /tmp for the save folder's tests, removed with everything in it.
+// A fresh temporary folder for the save folder's tests, removed with everything in it.
 class SaveFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/fogloom-options-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = testing::newTemporaryFolder("fogloom-options");
+        ASSERT_NE(folder_, "");
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
     // The folder with `depth` more folders of 200 letters each below it.
@@ -147,6 +146,7 @@ protected:
 
 TEST_F(SaveFolderTest, AMissingFolderIsMadeWithItsParents) {
     for (const std::string& wanted : {folder_ + "/pictures", folder_ + "/a/b/c/", deep(19)}) {
+        if (wanted.size() > 259 && !testing::pathsOfPosixLength()) continue;  // beyond the system's paths
         const CommandLine line = parse({"--save", wanted});
         ASSERT_TRUE(line.options) << line.err;
         EXPECT_EQ(line.options->saveFolder, wanted);
@@ -171,6 +171,7 @@ TEST_F(SaveFolderTest, NothingIsMadeWhenTheCommandLineIsOtherwiseWrongOrOnlyAsks
 
 TEST_F(SaveFolderTest, AFolderTooLongForThePicturesNamesIsRefusedAtStart) {
     // 20 folders of 200 letters: the folder itself is a valid path, a picture's name in it is not.
+    if (!testing::pathsOfPosixLength()) GTEST_SKIP() << "the system's paths end at 259 characters";
     const std::string tooLong = deep(20);
     for (const bool exists : {false, true}) {
         if (exists) std::filesystem::create_directories(tooLong);

@@ -12,6 +12,10 @@ std::string newTemporaryFolder(const std::string& stem);
 // Whether a folder's permission bits keep this process from writing in it: not so for root
 // on POSIX systems, nor on Windows, where they only set a read-only flag that folders ignore.
 bool folderPermissionsBind();
+// Whether paths as long as POSIX allows (4095 bytes) work: not on Windows, whose paths end at
+// 259 characters unless long paths are turned on, which neither Wine nor a default Windows does.
+bool pathsOfPosixLength();
+
 // Whether the tests may mount a small tmpfs to fill (root on Linux).
 bool mayMountTmpfs();
 

@@ -14,6 +14,8 @@ std::string newTemporaryFolder(const std::string& stem) {
 
 bool folderPermissionsBind() { return ::geteuid() != 0; }
 
+bool pathsOfPosixLength() { return true; }
+
 bool mayMountTmpfs() { return ::geteuid() == 0; }
 
 }  // namespace fogloom::testing

@@ -28,6 +28,8 @@ std::string newTemporaryFolder(const std::string& stem) {
 
 bool folderPermissionsBind() { return false; }
 
+bool pathsOfPosixLength() { return false; }
+
 bool mayMountTmpfs() { return false; }
 
 }  // namespace fogloom::testing

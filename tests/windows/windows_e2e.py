@@ -157,8 +157,15 @@ class WineWindow:
         return lambda x, y: dump.pixel(left + x, top + y)
 
     def key(self, window, *keys):
+        """Real key presses (XTEST), as a keyboard makes them, into `window`: with no window
+        manager to give it the keyboard, a click in it does. (Keys sent to a window as events
+        of their own lose what Wine needs to see AltGr.)"""
+        if getattr(self, "focused", None) != window:
+            self.xrun("xdotool", "mousemove", "--window", str(window), "2", "2", "click", "1")
+            self.focused = window
+            time.sleep(0.2)
         for k in keys:
-            self.xrun("xdotool", "key", "--window", str(window), k)
+            self.xrun("xdotool", "key", k)
             time.sleep(0.1)
 
     def net_wm_name(self, window):
@@ -291,15 +298,15 @@ def check_window(args):
                          "the shape menu")
         same_menu(shape_linux, shape, "shape")
         print("ok: the shape menu is the Linux program's, pixel for pixel")
-        # Digits with Ctrl, Win or AltGr are no choice, as on Linux.
-        for combination in ("ctrl+3", "super+3", "ISO_Level3_Shift+3", "ctrl+KP_3"):
+        # Digits with Ctrl, Win or AltGr are no choice, as on Linux. Windows hands AltGr to
+        # programs as Ctrl with the right Alt, which is what is pressed here.
+        for combination in ("ctrl+3", "super+3", "ctrl+Alt_R+3", "ctrl+KP_3"):
             wine.key(window, combination)
             time.sleep(0.4)
             check(menu_shown(wine.client(window), "shape"), f"{combination} moved the shape menu on")
         print("ok: Ctrl, Win and AltGr with a digit pick nothing")
         # A keypad digit picks as the top row's does.
-        wine.xrun("xdotool", "key", "--window", str(window), "Num_Lock")
-        wine.key(window, "KP_3")
+        wine.key(window, "Num_Lock", "KP_3")
         layer = wait_for(lambda: (lambda s: s if menu_shown(s, "layer") else None)(wine.client(window)), 10,
                          "the layer menu after the keypad's 3")
         same_menu(layer_linux, layer, "layer")
@@ -370,9 +377,9 @@ def check_installer(args):
     setups = glob.glob(os.path.join(args.exe_folder, "fogloom-*-win64-setup.exe"))
     check(len(setups) == 1, f"installers found: {setups}")
     drive = os.path.join(prefix, "drive_c")
-    target = os.path.join(drive, "Fogloom test install")
+    target = os.path.join(drive, "FogloomTest")
     before = set(snapshot(drive))
-    result = run([*WINE, setups[0], "/S", "/D=C:\\Fogloom test install"], timeout=300)
+    result = run([*WINE, setups[0], "/S", "/D=C:\\FogloomTest"], timeout=300)
     check(result.returncode == 0, f"the installer ended with status {result.returncode}")
     for name in ("fogloom.exe", "fogloom-render.exe", "README.txt", "Uninstall.exe"):
         check(os.path.isfile(os.path.join(target, name)), f"the installer put no {name} in {target}")
@@ -393,7 +400,7 @@ def check_installer(args):
     result = run([*WINE, os.path.join(target, "Uninstall.exe"), "/S"], timeout=300)
     check(result.returncode == 0, f"the uninstaller ended with status {result.returncode}")
     wait_for(lambda: not os.path.exists(target), 60, "the uninstaller to remove the installation")
-    subprocess.run(["wineserver", "-w"], timeout=120)
+    time.sleep(2)  # the uninstaller's copy removes the Start menu entry last
     left = sorted(p for p in set(snapshot(drive)) - before if "Temp" not in p.split(os.sep))
     check(not left, f"the uninstaller left {left}")
     keys = run([*WINE, "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fogloom"])
@@ -416,8 +423,11 @@ def main():
     parser.add_argument("--linux-folder", required=True)
     parser.add_argument("--tone", required=True)
     parser.add_argument("--work", required=True)
-    parser.add_argument("checks", nargs="*", choices=sorted(CHECKS), default=list(CHECKS))
+    parser.add_argument("checks", nargs="*", metavar="CHECK", help=f"some of {', '.join(CHECKS)} (default: all)")
     args = parser.parse_args()
+    unknown = [name for name in args.checks if name not in CHECKS]
+    if unknown:
+        parser.error(f"no check {unknown[0]}")
     failed = 0
     for name in args.checks or list(CHECKS):
         try:
