@@ -9,6 +9,7 @@
 #include "app/main_loop.h"
 #include "app/options.h"
 #include "cli/command_line.h"
+#include "layers/icon.h"
 #include "platform/process.h"
 #include "platform/sdl_platform.h"
 #include "surface/presentation.h"
@@ -25,8 +26,10 @@ int main(int argc, char** argv) {
     }
     const fogloom::Options& options = *commandLine.options;
 
-    fogloom::platform::SdlPlatform platform(fogloom::screenFeed(),
-                                            fogloom::platform::WindowOptions{options.scale, options.fullscreen});
+    fogloom::platform::SdlPlatform platform(
+        fogloom::screenFeed(),
+        fogloom::platform::WindowOptions{options.scale, options.fullscreen, fogloom::WindowIconSize,
+                                         fogloom::drawIcon(fogloom::WindowIconSize)});
     std::string error;
     if (!platform.start(error)) {
         std::fprintf(stderr, "fogloom: cannot open a window: %s\n", error.c_str());

@@ -135,6 +135,9 @@ LayerValues drawLayerValues(const ShapeRecipe& recipe, platform::Rand15& random)
 bool renderPicture(const ShapeRecipe& recipe, const WorkImages& images, int layerCount, platform::Rand15& random,
                    PictureSink& sink);
 
+// The passes of a layer's blur: each the nine Alpha blends (alpha 63) at dx -2..0, dy -1..1.
+inline constexpr int LayerBlurPasses = 2;
+
 // The blur: the 18 Alpha blends (alpha 63) of the snapshot onto the canvas at dx -2..0,
 // dy -1..1, twice, then their pause.
 void blurCanvas(const WorkImages& images, PictureSink& sink);

@@ -62,19 +62,12 @@ LayerValues drawLayerValues(const ShapeRecipe& recipe, platform::Rand15& random)
     return layerValuesFrom(recipe, u);
 }
 
-namespace {
-
-// A layer's blur: two passes of dx -2..0, dy -1..1 at alpha 63, 18 blends in all.
-constexpr int BlurPasses = 2;
-
-}  // namespace
-
 void blurCanvas(const WorkImages& images, PictureSink& sink) {
     // The 18 blends in one sweep that gives the same pixels as one blit after another, then
     // the pause that paces the picture: the canvas is off screen, so nobody sees the blends
     // apart anyway.
-    blurPixels(imageView(images.canvas()), imageView(images.snapshot()), 63, BlurPasses);
-    sink.paceBlends(BlurPasses * BlurBlendsPerPass);
+    blurPixels(imageView(images.canvas()), imageView(images.snapshot()), 63, LayerBlurPasses);
+    sink.paceBlends(LayerBlurPasses * BlurBlendsPerPass);
 }
 
 namespace {
@@ -85,8 +78,8 @@ namespace {
 // from the snapshot, so the canvas is not read twice; the snapshot still ends each layer
 // 544 x 960 and equal to the canvas before its blur.
 void snapshotAndBlurCanvas(const WorkImages& images, PictureSink& sink) {
-    snapshotAndBlurPixels(imageView(images.canvas()), images.snapshot(), BlurPasses);
-    sink.paceBlends(BlurPasses * BlurBlendsPerPass);
+    snapshotAndBlurPixels(imageView(images.canvas()), images.snapshot(), LayerBlurPasses);
+    sink.paceBlends(LayerBlurPasses * BlurBlendsPerPass);
 }
 
 }  // namespace

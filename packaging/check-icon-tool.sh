@@ -17,8 +17,8 @@ trap cleanup EXIT
 failed=0
 fail() { echo "FAILED: $*" >&2; failed=1; }
 
-# The window's icon, pixel for pixel (the same pixels the icon unit test spells out).
-want=e28991a7f6425e8874e919a0bdb3aacd192b83d49fe3a3799abc2dfc932e6ac6
+# The window's icon, pixel for pixel (the icon unit test pins the same pixels).
+want=06f3307c9e581c4cae8c771904a42deaa358063f1b8c25c52b41f3eaf7491ff9
 "$tool" 32 "$work/32.png"
 got=$(convert "$work/32.png" -depth 8 rgb:- | sha256sum | cut -d' ' -f1)
 [[ $got == "$want" ]] || fail "the 32 px icon's pixels hash to $got, not $want"

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fogloom::platform {
 
@@ -30,9 +31,13 @@ public:
 // block (the window grows to match); `fullscreen` covers the primary display, the screen
 // centred on black at `scale` when it fits, else (and for a scale of 0) at the largest
 // whole scale that fits.
+// `icon` is the picture the window carries as its icon, `iconSize` x `iconSize` pixels row
+// by row, each 0x00RRGGBB; none when it is empty.
 struct WindowOptions {
     int scale = 1;
     bool fullscreen = false;
+    int iconSize = 0;
+    std::vector<std::uint32_t> icon;
 };
 
 class Platform {

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "platform/codepage.h"
-#include "platform/icon.h"
 #include "platform/key_conversion.h"
 #include "platform/key_values.h"
 #include "platform/pause.h"
@@ -81,16 +80,17 @@ PressedKey pressedKeyOf(const SDL_Keysym& key) {
     }
 }
 
-// The program's icon, drawn at the size the window manager is given.
-SDL_Surface* makeIcon() {
-    const std::vector<std::uint32_t> drawn = drawIcon(IconDesignSize);
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, IconDesignSize, IconDesignSize, 32, SDL_PIXELFORMAT_RGB888);
+// The icon the program handed over, as a surface for the window manager; none when it
+// handed none.
+SDL_Surface* makeIcon(const WindowOptions& options) {
+    const int size = options.iconSize;
+    if (size < 1 || options.icon.size() != static_cast<std::size_t>(size) * size) return nullptr;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGB888);
     if (icon == nullptr) return nullptr;
     auto* pixels = static_cast<std::uint32_t*>(icon->pixels);
     const int pitch = icon->pitch / 4;
-    for (int y = 0; y < IconDesignSize; ++y)
-        for (int x = 0; x < IconDesignSize; ++x)
-            pixels[y * pitch + x] = drawn[static_cast<std::size_t>(y * IconDesignSize + x)];
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) pixels[y * pitch + x] = options.icon[static_cast<std::size_t>(y) * size + x];
     return icon;
 }
 
@@ -138,7 +138,8 @@ bool SdlPlatform::start(std::string& error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The window shows the screen through its own surface, never through a GL renderer
-    // that SDL would otherwise put behind it.
+    // that SDL would otherwise put behind it (a window system that has no other way to show
+    // a surface allows one again when it begins).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The window system's text (typed characters, input methods) in the user's encoding.
     std::setlocale(LC_CTYPE, "");
@@ -146,7 +147,7 @@ bool SdlPlatform::start(std::string& error) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (!filled(asked) && !displayReachable(error)) return false;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = SDL_GetError();
+        error = videoFailure(asked);
         return false;
     }
     // Some drivers draw nowhere. SDL falls back to them when it finds no display; asked for
@@ -245,10 +246,18 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     w->height = height;
     SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width * scale_,
                    height * scale_};
+    // Placed on the display as it is now, which may no longer be as it was when SDL started.
+    SDL_Rect display{};
+    const bool known = system_->displayBounds(display);
+    if (known) {
+        place.x = display.x + (display.w - place.w) / 2;
+        place.y = display.y + (display.h - place.h) / 2;
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (options_.fullscreen && fullscreenByHand_ && SDL_GetDisplayBounds(0, &place) == 0)
+    if (options_.fullscreen && fullscreenByHand_ && known) {
+        place = display;
         flags |= SDL_WINDOW_BORDERLESS;
-    else if (options_.fullscreen)
+    } else if (options_.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w->window = SDL_CreateWindow("", place.x, place.y, place.w, place.h, flags);
     if (w->window == nullptr) {
@@ -258,12 +267,21 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     // Black until the screen is first shown in it, not whatever lay there before.
     system_->prepareWindow(w->window);
     system_->setCaption(w->window, title.empty() ? "fogloom" : title);
-    if (SDL_Surface* icon = makeIcon()) {
+    if (SDL_Surface* icon = makeIcon(options_)) {
         SDL_SetWindowIcon(w->window, icon);
         SDL_FreeSurface(icon);
     }
     SDL_ShowWindow(w->window);
     SDL_RaiseWindow(w->window);
+    // A window with nothing to draw on would run the program unseen.
+    SDL_ClearError();
+    if (SDL_GetWindowSurface(w->window) == nullptr) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* why = SDL_GetError();
+        failure_ = std::string("cannot show the window under the video driver \"") + (driver ? driver : "") +
+                   "\": " + (filled(why) ? why : "it gives the window no surface to draw on");
+        return false;
+    }
     frame_.assign(static_cast<std::size_t>(width) * height, 0);
     incoming_.assign(frame_.size(), 0);
     window_ = std::move(w);
@@ -306,6 +324,7 @@ void SdlPlatform::handleEvent(const void* raw) {
             }
             break;
         case SDL_KEYDOWN: {
+            if (heldPress_) break;
             const PressedKey press = pressedKeyOf(event.key.keysym);
             // The text a press types follows it as an event of its own; it is judged by
             // the modifiers of its press, not by those held when it is handled.
@@ -315,10 +334,20 @@ void SdlPlatform::handleEvent(const void* raw) {
         }
         case SDL_MOUSEBUTTONDOWN: feed_.pointerPressed(); break;
         case SDL_TEXTINPUT:
+            if (heldPress_) break;
             for (const char32_t c : decodeUtf8(event.text.text))
                 if (const std::uint32_t value = keyValueOfText(c, lastModifiers_)) feed_.keyTyped(value);
             break;
+        case SDL_DISPLAYEVENT: followDisplay(); break;
         case SDL_SYSWMEVENT: {
+            if (system_->displayChanged(*event.syswm.msg)) followDisplay();
+            // A key held down since before a window of the program had the keyboard: nothing
+            // that SDL makes of its repeats is typed.
+            switch (system_->readKeyMessage(*event.syswm.msg)) {
+                case WindowSystem::KeyMessage::Press: heldPress_ = false; break;
+                case WindowSystem::KeyMessage::HeldPress: heldPress_ = true; break;
+                case WindowSystem::KeyMessage::Other: break;
+            }
             const auto ours = [&](const std::unique_ptr<Window>& w) {
                 return w && system_->destroyedElsewhere(*event.syswm.msg, w->window);
             };
@@ -328,8 +357,38 @@ void SdlPlatform::handleEvent(const void* raw) {
             }
             break;
         }
-        default: break;  // SDL_QUIT follows a close request, which the window event already queued
+        // SDL_QUIT follows a close request, which the window event already queued; or the
+        // display went away.
+        case SDL_QUIT:
+            if (window_ && system_->displayLost(window_->window)) {
+                failure_ = "the connection to the display was lost; ending";
+                failed_ = true;
+            }
+            break;
+        default: break;
     }
+}
+
+// The display changed: a window laid over it by hand takes its new place and size (the
+// next refresh places the screen in it anew), as a window manager does with the fullscreen
+// windows it looks after; a window left wholly or partly off the display comes back to its
+// middle.
+void SdlPlatform::followDisplay() {
+    if (!window_ || (options_.fullscreen && !fullscreenByHand_)) return;
+    SDL_Rect display{};
+    if (!system_->displayBounds(display)) return;
+    SDL_Window* window = window_->window;
+    if (options_.fullscreen) {
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+        return;
+    }
+    SDL_Rect place{};
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.w, &place.h);
+    SDL_Rect shown{};
+    if (SDL_IntersectRect(&place, &display, &shown) && shown.w == place.w && shown.h == place.h) return;
+    SDL_SetWindowPosition(window, display.x + (display.w - place.w) / 2, display.y + (display.h - place.h) / 2);
 }
 
 void SdlPlatform::refresh() {

@@ -1,7 +1,8 @@
 // The real platform: an SDL window served on the process's main thread, SDL audio for the
 // tone. The program's logic runs on a second thread and reaches the window through
 // requests that the serving thread carries out. The window shows the screen through its
-// own surface (no GL context, no renderer), scaled by whole numbers.
+// own surface (no GL context, no renderer, but where the window system has no surface of
+// its own for SDL to give: see window_system.h), scaled by whole numbers.
 #pragma once
 
 #include <atomic>
@@ -56,6 +57,7 @@ private:
     void retire();
     void dropRetired();
     void handleEvent(const void* event);
+    void followDisplay();
     void refresh();
     void openAudio();
 
@@ -71,6 +73,7 @@ private:
     std::vector<std::unique_ptr<Window>> retired_;
     std::chrono::steady_clock::time_point retiredAt_{};
     KeyModifiers lastModifiers_{};
+    bool heldPress_ = false;  // the last key pressed was down before the window had the keyboard
     std::mutex requestLock_;
     std::condition_variable requestDone_;
     std::deque<Request*> requests_;

@@ -20,6 +20,8 @@ std::atomic<int> lastWords{STDERR_FILENO};
 
 bool WindowSystem::begin(std::string&) { return true; }
 
+bool WindowSystem::displayBounds(SDL_Rect& bounds) { return SDL_GetDisplayBounds(0, &bounds) == 0; }
+
 void WindowSystem::setCaption(SDL_Window* window, const std::string& title) {
     SDL_SetWindowTitle(window, windows1252ToUtf8(title).c_str());
 }

@@ -31,8 +31,23 @@ bool displayReachable(std::string& error) {
     return true;
 }
 
+std::string videoFailure(const char* asked) {
+    const std::string driver = asked != nullptr ? asked : "";
+    // SDL says only that the driver is "not available" when its display can't be reached.
+    if (driver == "wayland") {
+        const char* name = SDL_getenv("WAYLAND_DISPLAY");
+        return std::string("cannot connect to the Wayland display \"") + (filled(name) ? name : "wayland-0") + "\"";
+    }
+    if (driver == "x11") {
+        const char* name = SDL_getenv("DISPLAY");
+        return std::string("cannot connect to the display \"") + (name != nullptr ? name : "") + "\"";
+    }
+    return SDL_GetError();
+}
+
 std::unique_ptr<WindowSystem> windowSystemFor(const std::string& driver) {
     if (driver == "x11") return x11WindowSystem();
+    if (driver == "wayland") return waylandWindowSystem();
     return std::make_unique<WindowSystem>();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+struct SDL_Rect;
 struct SDL_Window;
 struct SDL_SysWMmsg;
 
@@ -16,6 +17,14 @@ namespace fogloom::platform {
 
 class WindowSystem {
 public:
+    // What a message of the system's own is to the keyboard. The key events that SDL makes
+    // of a message come after it.
+    enum class KeyMessage {
+        Other,
+        Press,      // a key went down while a window of the program had the keyboard
+        HeldPress,  // a key down since before that, repeating: it counts once released and pressed again
+    };
+
     virtual ~WindowSystem() = default;
     // Right after SDL's video has started under this system: what the system needs set up.
     // False, with the reason, when the program's window can't be shown under it.
@@ -23,6 +32,12 @@ public:
     // Whether a fullscreen window has to be laid over the display by hand, there being no
     // window manager to ask for fullscreen.
     virtual bool fullscreenByHand() { return false; }
+    // Where the primary display lies on the desktop and its size, as they are now. False
+    // when they can't be had.
+    virtual bool displayBounds(SDL_Rect& bounds);
+    // Whether a message of the system's own says that the displays changed (a new size, a
+    // display added or taken away).
+    virtual bool displayChanged(const SDL_SysWMmsg&) { return false; }
     // A new window, before it is shown: black until the screen is first drawn in it.
     virtual void prepareWindow(SDL_Window*) {}
     // Puts the caption on a window; `title` is Windows-1252.
@@ -30,14 +45,25 @@ public:
     // Makes SDL read every event the system has delivered to the program's windows until
     // now, before one of them goes (SDL drops the events of a window it no longer knows).
     virtual void readDelivered(SDL_Window*) {}
+    // Whether the connection to the display is gone, when SDL says no more than that the
+    // program should quit (a system that ends the program itself on a lost display needs
+    // nothing here).
+    virtual bool displayLost(SDL_Window*) { return false; }
     // Whether a message of the system's own says that `window` was destroyed by another
     // program.
     virtual bool destroyedElsewhere(const SDL_SysWMmsg&, SDL_Window*) { return false; }
+    // Reads a message of the system's own for the keyboard. Systems whose keys reach a
+    // window only when pressed while it has the keyboard need nothing here.
+    virtual KeyMessage readKeyMessage(const SDL_SysWMmsg&) { return KeyMessage::Other; }
 };
 
 // Before SDL starts, with no video driver asked for: false, with the reason, when there is
 // plainly no display to reach.
 bool displayReachable(std::string& error);
+
+// Why SDL's video could not start under the video driver `asked` (may be null: none was
+// asked for), in the program's words where it knows better than SDL.
+std::string videoFailure(const char* asked);
 
 // The window system behind SDL's video driver `driver` ("x11", "wayland", ...); the base
 // class for a driver the build has nothing of its own for.
@@ -45,6 +71,7 @@ std::unique_ptr<WindowSystem> windowSystemFor(const std::string& driver);
 
 // The systems, each from its own file; a build has those of its target.
 std::unique_ptr<WindowSystem> x11WindowSystem();
+std::unique_ptr<WindowSystem> waylandWindowSystem();
 
 // Ends the process at once with `line` as its last words on stderr, running nothing more:
 // for a window system that can't go on, from whatever thread notices it.

@@ -1,114 +1,92 @@
-#include "platform/icon.h"
+#include "layers/icon.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
+#include <set>
 #include <vector>
 
 namespace {
 
-using fogloom::platform::drawIcon;
+using fogloom::drawIcon;
 
-// The icon as the window has always shown it: '.' black, 'W' white, 'g' 0x7F grey,
-// 'd' 0x5A grey, 'k' 0x2E grey.
-const char* const WindowIcon[32] = {
-    "................................", "................................", "...........WWWWWWWWWWWWWWWWWWW..",
-    "...........WWWWWWWWWWWWWWWWWWW..", "...........WWgggggggggggggggWW..", "...........WWgggggggggggggggWW..",
-    "...........WWgggggggggggggggWW..", "...........WWgggggggggggggggWW..", "...........WWgggggggggggggggWW..",
-    "...........WWgggggggggggggggWW..", "...........WWgggggggggggggggWW..", "...........WWgggggggggggggggWW..",
-    "...ddddddddWWgggggggggggggggWW..", "...ddddddddWWgggggggggggggggWW..", "...ddkkkkkkWWgggggggggggggggWW..",
-    "...ddkkkkkkWWgggggggggggggggWW..", "...ddkkkkkkWWgggggggggggggggWW..", "...ddkkkkkkWWgggggggggggggggWW..",
-    "...ddkkkkkkWWgggggggggggggggWW..", "...ddkkkkkkWWWWWWWWWWWWWWWWWWW..", "...ddkkkkkkWWWWWWWWWWWWWWWWWWW..",
-    "...ddkkkkkkkkkkkkkdd............", "...ddkkkkkkkkkkkkkdd............", "...ddkkkkkkkkkkkkkdd............",
-    "...ddkkkkkkkkkkkkkdd............", "...ddkkkkkkkkkkkkkdd............", "...ddkkkkkkkkkkkkkdd............",
-    "...ddddddddddddddddd............", "...ddddddddddddddddd............", "................................",
-    "................................", "................................",
-};
+constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF, Grey = 0x7F7F7F;
 
-std::uint32_t windowIconPixel(int x, int y) {
-    switch (WindowIcon[y][x]) {
-        case 'W': return 0xFFFFFF;
-        case 'g': return 0x7F7F7F;
-        case 'd': return 0x5A5A5A;
-        case 'k': return 0x2E2E2E;
-        default: return 0;
-    }
-}
-
-std::uint32_t grey(std::uint32_t level) { return level * 0x010101u; }
-
-TEST(Icon, At32ItIsTheWindowIconPixelForPixel) {
-    const std::vector<std::uint32_t> icon = drawIcon(32);
-    ASSERT_EQ(icon.size(), 32u * 32u);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
-            ASSERT_EQ(icon[static_cast<std::size_t>(y * 32 + x)], windowIconPixel(x, y)) << "at " << x << "," << y;
-}
-
-// Whole multiples of the design keep every edge crisp: each design pixel becomes a block.
-TEST(Icon, WholeMultiplesAreBlocksOfTheDesign) {
-    for (const int size : {64, 128, 256}) {
-        const std::vector<std::uint32_t> icon = drawIcon(size);
-        ASSERT_EQ(icon.size(), static_cast<std::size_t>(size) * size);
-        const int k = size / 32;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                ASSERT_EQ(icon[static_cast<std::size_t>(y) * size + x], windowIconPixel(x / k, y / k))
-                    << "size " << size << " at " << x << "," << y;
-    }
-}
-
-// At 16 every pixel is the rounded mean of the 2 × 2 design pixels it covers: the thin
-// rims stay visible as softer lines instead of vanishing.
-TEST(Icon, At16EachPixelIsTheMeanOfTheFourItCovers) {
-    const std::vector<std::uint32_t> icon = drawIcon(16);
-    ASSERT_EQ(icon.size(), 16u * 16u);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const std::uint32_t sum =
-                (windowIconPixel(2 * x, 2 * y) & 0xFF) + (windowIconPixel(2 * x + 1, 2 * y) & 0xFF) +
-                (windowIconPixel(2 * x, 2 * y + 1) & 0xFF) + (windowIconPixel(2 * x + 1, 2 * y + 1) & 0xFF);
-            ASSERT_EQ(icon[static_cast<std::size_t>(y * 16 + x)], grey((sum + 2) / 4)) << "at " << x << "," << y;
+// FNV-1a over the icon's red, green and blue bytes, row by row: the bytes of its RGB PNG.
+std::uint64_t hashOfRgb(const std::vector<std::uint32_t>& icon) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const std::uint32_t pixel : icon)
+        for (const int shift : {16, 8, 0}) {
+            hash ^= (pixel >> shift) & 0xFF;
+            hash *= 0x100000001B3u;
         }
+    return hash;
 }
 
-// At 48 a pixel is one and a half design pixels wide; where it straddles an edge it takes
-// each side by the share of its area.
-TEST(Icon, At48EdgesAreSharedByArea) {
-    const std::vector<std::uint32_t> icon = drawIcon(48);
-    ASSERT_EQ(icon.size(), 48u * 48u);
+// The icon the window carries, pixel for pixel (the icon files' check pins the same pixels
+// as a SHA-256 of the 32 px PNG).
+TEST(Icon, At32ItIsTheStoredIcon) {
+    const std::vector<std::uint32_t> icon = drawIcon(fogloom::WindowIconSize);
+    ASSERT_EQ(icon.size(), 32u * 32u);
+    EXPECT_EQ(hashOfRgb(icon), 0x5DCDC13399447A3Du);
+}
+
+// The newest shape, a square, is drawn at every size with whole-pixel edges: its rim pure
+// white, 1/16 of the size wide (at least a pixel), its inside the pictures' grey, and black
+// just above it and just right of it. A picture scaled from another size would have softened
+// edges at 16 or 48. Its rim is the only white: the older shapes' rims are blurred.
+TEST(Icon, TheNewestSquareIsSharpAtEverySize) {
     struct Case {
-        int x, y;
-        std::uint32_t level;
+        int size, left, top, right, bottom, rim;
     };
     const Case cases[] = {
-        {0, 0, 0},     // black corner
-        {16, 3, 128},  // half black, half the white rim's left column: 127.5, rounded up
-        {17, 3, 255},  // wholly on the white rim
-        {19, 9, 191},  // half the white rim, half the 0x7F inside
-        {4, 43, 23},   // a quarter of the dark square's bottom-left corner, 0x5A / 4 = 22.5
-        {47, 47, 0},
+        {16, 6, 2, 14, 10, 1},  {24, 9, 3, 19, 13, 2},     {32, 12, 4, 26, 18, 2},      {48, 18, 6, 40, 28, 3},
+        {64, 24, 8, 52, 36, 4}, {128, 48, 16, 104, 72, 8}, {256, 96, 32, 208, 144, 16},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(icon[static_cast<std::size_t>(c.y * 48 + c.x)], grey(c.level)) << "at " << c.x << "," << c.y;
-    for (const std::uint32_t pixel : icon) {
-        EXPECT_EQ(pixel >> 24, 0u);
-        EXPECT_EQ(pixel & 0xFF, (pixel >> 8) & 0xFF);  // every pixel grey
-        EXPECT_EQ(pixel & 0xFF, (pixel >> 16) & 0xFF);
+    for (const Case& c : cases) {
+        const std::vector<std::uint32_t> icon = drawIcon(c.size);
+        ASSERT_EQ(icon.size(), static_cast<std::size_t>(c.size) * c.size);
+        auto at = [&](int x, int y) { return icon[static_cast<std::size_t>(y) * c.size + x]; };
+        for (int y = c.top; y <= c.bottom; ++y)
+            for (int x = c.left; x <= c.right; ++x) {
+                const bool rim = x < c.left + c.rim || x > c.right - c.rim || y < c.top + c.rim || y > c.bottom - c.rim;
+                ASSERT_EQ(at(x, y), rim ? White : Grey) << "size " << c.size << " at " << x << "," << y;
+            }
+        for (int x = c.left; x <= c.right; ++x)
+            ASSERT_EQ(at(x, c.top - 1), Black) << "size " << c.size << " above the square at " << x;
+        for (int y = c.top; y <= (c.top + c.bottom) / 2; ++y)
+            ASSERT_EQ(at(c.right + 1, y), Black) << "size " << c.size << " right of the square at " << y;
+        for (int y = 0; y < c.size; ++y)
+            for (int x = 0; x < c.size; ++x) {
+                const bool outside = x < c.left || x > c.right || y < c.top || y > c.bottom;
+                if (outside) {
+                    ASSERT_NE(at(x, y), White) << "size " << c.size << " at " << x << "," << y;
+                }
+            }
     }
 }
 
-TEST(Icon, OnePixelIsTheMeanOfTheWholeDesign) {
-    std::uint64_t sum = 0;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) sum += windowIconPixel(x, y) & 0xFF;
-    EXPECT_EQ(drawIcon(1), std::vector<std::uint32_t>{grey(static_cast<std::uint32_t>((sum + 512) / 1024))});
+// The older shapes are blurred: their soft edges run through many greys, where shapes with
+// hard edges would give a handful. Every pixel is a grey, and the corners are black.
+TEST(Icon, TheOlderShapesAreSoftGreys) {
+    for (const int size : {16, 32, 48, 256}) {
+        const std::vector<std::uint32_t> icon = drawIcon(size);
+        std::set<std::uint32_t> levels;
+        for (const std::uint32_t pixel : icon) {
+            ASSERT_EQ(pixel, (pixel & 0xFF) * 0x010101u) << "size " << size << ": " << std::hex << pixel;
+            levels.insert(pixel & 0xFF);
+        }
+        EXPECT_GE(levels.size(), size == 16 ? 40u : 100u) << "size " << size;
+        EXPECT_EQ(icon.front(), Black) << size;
+        EXPECT_EQ(icon.back(), Black) << size;
+    }
 }
 
 TEST(Icon, SizesOutOfRangeGiveNothing) {
-    for (const int size : {0, -1, -32, 4097, 1 << 30}) EXPECT_TRUE(drawIcon(size).empty()) << size;
-    EXPECT_EQ(drawIcon(4096).size(), 4096u * 4096u);
+    for (const int size : {0, -1, -32, fogloom::MaxIconSize + 1, 1 << 30}) EXPECT_TRUE(drawIcon(size).empty()) << size;
+    EXPECT_EQ(drawIcon(1).size(), 1u);
+    EXPECT_EQ(drawIcon(fogloom::MaxIconSize).size(),
+              static_cast<std::size_t>(fogloom::MaxIconSize) * fogloom::MaxIconSize);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/icon.h"
+#include "layers/icon.h"
 
 namespace {
 
@@ -43,8 +43,10 @@ bool writePng(const std::string& path, int size, const std::vector<std::uint32_t
         error = "cannot write " + temporary + ": " + std::strerror(errno);
         return false;
     }
+    errno = 0;
     bool ok = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
-    std::string reason = ok ? "" : image.message;
+    // A write that fails inside libpng is only "Write Error" to it; the stream knows why.
+    std::string reason = ok ? "" : std::ferror(file) != 0 && errno != 0 ? std::strerror(errno) : image.message;
     if (ok && (std::fflush(file) != 0 || std::ferror(file) != 0)) {
         ok = false;
         reason = std::strerror(errno);
@@ -73,9 +75,10 @@ int main(int argc, char** argv) {
     char* end = nullptr;
     errno = 0;
     const long size = std::strtol(argv[1], &end, 10);
-    if (errno != 0 || end == argv[1] || *end != '\0' || size < 1 || size > 1024)
-        return fail(std::string("SIZE must be a whole number from 1 to 1024, not '") + argv[1] + "'");
-    const std::vector<std::uint32_t> pixels = fogloom::platform::drawIcon(static_cast<int>(size));
+    if (errno != 0 || end == argv[1] || *end != '\0' || size < 1 || size > fogloom::MaxIconSize)
+        return fail("SIZE must be a whole number from 1 to " + std::to_string(fogloom::MaxIconSize) + ", not '" +
+                    argv[1] + "'");
+    const std::vector<std::uint32_t> pixels = fogloom::drawIcon(static_cast<int>(size));
     std::string error;
     if (!writePng(argv[2], static_cast<int>(size), pixels, error)) return fail(error);
     return 0;

@@ -296,7 +296,8 @@ int main(int argc, char** argv) {
     app.add_option("--seeds", seedsText, "every seed from A to B inclusive, one picture of every kind each")
         ->type_name("A-B");
     app.add_option("--state", stateText,
-                   "start the generator from this 32-bit state instead of a seed (a PNG's State text)")
+                   "start the generator from this 32-bit state, decimal or 0x..., instead of a seed "
+                   "(a PNG's State text)")
         ->type_name("X");
     app.add_option("--out", request.out, "PNG of the 272 x 480 screen after the last layer")->type_name("FILE.png");
     app.add_option("--canvas", request.canvas, "PNG of the whole 544 x 960 canvas, margins included")

@@ -9,6 +9,7 @@ import os
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -77,10 +78,11 @@ class Session:
     """An Xvfb server with the program running in it, under openbox when `wm` is set.
 
     `closed` names standard descriptors the program starts without; `stderr` replaces the
-    pipe its stderr is read from."""
+    pipe its stderr is read from; `before` is called with the session once the display is up,
+    before the program starts."""
 
     def __init__(self, app, close_tool, extra_env=None, wm=False, closed=(), stderr=subprocess.PIPE,
-                 args=(), desktop=DESKTOP, view=(1, 0, 0)):
+                 args=(), desktop=DESKTOP, view=(1, 0, 0), before=None):
         self.close_tool = close_tool
         self.desktop = desktop
         self.view = view  # (scale, left, top): where the screen shows in the window
@@ -99,6 +101,14 @@ class Session:
             wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False),
                      10, "openbox to manage the screen")
 
+        self.app = None
+        if before is not None:
+            try:
+                before(self)
+            except BaseException:
+                self.close()
+                raise
+
         def close_descriptors():
             for fd in closed:
                 os.close(fd)
@@ -107,7 +117,7 @@ class Session:
                                     preexec_fn=close_descriptors if closed else None)
 
     def close(self):
-        if self.app.poll() is None:
+        if self.app is not None and self.app.poll() is None:
             self.app.kill()
             self.app.wait()
         for process in (self.wm, self.xvfb):
@@ -441,6 +451,35 @@ def scenario_title_openbox(session):
     finish_then_quit(session, picture)
 
 
+def window_icon(session, window):
+    """_NET_WM_ICON as whole numbers: width, height, then every pixel as 0xAARRGGBB."""
+    out = session.run("xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+    _, found, values = out.partition(" = ")
+    check(found, f"the window carries no icon: {out.strip()!r}")
+    return [int(v) for v in values.split(",")]
+
+
+def scenario_window_icon(args):
+    """The window carries the program's icon, the one the icon files are drawn from: 32 x 32,
+    pixel for pixel, opaque, on the menu's window and on a picture's."""
+    check(args.icon_tool, "window-icon needs --icon-tool")
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "icon.png")
+        subprocess.run([args.icon_tool, "32", path], check=True, timeout=20)
+        rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                             timeout=20).stdout
+    want = [32, 32] + [0xFF000000 | r << 16 | g << 8 | b for r, g, b in zip(rgb[0::3], rgb[1::3], rgb[2::3])]
+    check(len(want) == 2 + 32 * 32, f"the icon tool's 32 px PNG holds {len(rgb)} bytes")
+    session = Session(args.app, args.close_tool)
+    try:
+        window = session.window()
+        check(window_icon(session, window) == want, "the menu's window carries another icon")
+        picture = choose_picture(session, window, "3", "1")
+        check(window_icon(session, picture) == want, "the picture's window carries another icon")
+    finally:
+        session.close()
+
+
 def next_turn(session, picture, what="the shape menu after the picture"):
     """A key after the picture; returns the next turn's window once it shows the shape menu."""
     session.key("space")
@@ -532,6 +571,50 @@ def scenario_keys_across_switch(session):
         except Failure:
             raise Failure(f"attempt {attempt}: the digits typed during the switch never made a new picture")
     finish_then_quit(session, picture)
+
+
+def scenario_held_keys(args, wm=False):
+    """A key already down when the program starts types nothing, however long the server
+    repeats it: not the 7 that quits on the shape menu, not the Return that ends --demo. Once
+    released and pressed again it counts."""
+    def holding(key):
+        def before(session):
+            # Repeats begin 200 ms after a press, 50 a second: a second held is dozens of them.
+            session.run("xset", "r", "rate", "200", "50")
+            session.run("xdotool", "keydown", key)
+        return before
+
+    def still_running(session, what):
+        check(session.app.poll() is None, f"{what}: the program ended with status {session.app.poll()}")
+
+    session = Session(args.app, args.close_tool, wm=wm, before=holding("7"))
+    try:
+        window = session.window()
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        time.sleep(1.0)
+        still_running(session, "7 held from before the start")
+        check(session.windows() == [window] and on_shape_menu(session, window), "the shape menu went on")
+        session.run("xdotool", "keyup", "7")
+        time.sleep(0.3)
+        still_running(session, "7 released")
+        quit_from_menu(session)
+    finally:
+        session.close()
+
+    session = Session(args.app, args.close_tool, wm=wm, args=("--demo", "--hold", "1", "--quiet"),
+                      before=holding("Return"))
+    try:
+        window = session.window()
+        picture_finished(session, window)
+        still_running(session, "Return held from before the start, a picture later")
+        session.run("xdotool", "keyup", "Return")
+        time.sleep(0.3)
+        still_running(session, "Return released")
+        session.key("Return")
+        rc = session.app.wait(timeout=10)
+        check(rc == 0, f"--demo ended by a Return pressed again: status {rc}")
+    finally:
+        session.close()
 
 
 def scenario_window_destroyed(args):
@@ -729,6 +812,78 @@ def scenario_fullscreen_scale_too_large(session):
     check(said == ["fogloom: scale 3 does not fit the display (1920 x 1080 free); using scale 2"], f"stderr {said!r}")
 
 
+def shrink_display(session, size):
+    """Changes the screen's size with RandR, as a display's resolution is changed; returns
+    once the server holds the new size."""
+    width, height = size
+    name = f"{width}x{height}"
+    session.run("xrandr", "--newmode", name, "0", str(width), str(width), str(width), str(width),
+                str(height), str(height), str(height), str(height))
+    session.run("xrandr", "--addmode", "screen", name)
+    session.run("xrandr", "--output", "screen", "--mode", name)
+    root = session.run("xwininfo", "-root")
+    check(f"Width: {width}" in root and f"Height: {height}" in root, f"the screen did not change: {root!r}")
+    session.desktop = size
+
+
+def scenario_display_shrinks(args, wm=False):
+    """A 3840 x 2160 display shrunk to 640 x 480 while the program runs: the fullscreen window
+    follows it at once, the screen then at scale 1 in its middle, and so does every window
+    after it. Not fullscreen, the window left off the smaller display comes back to its
+    middle, and the windows after it open there."""
+    big, small = (3840, 2160), (640, 480)
+
+    def check_covers(window, scale, what):
+        left, top = (session.desktop[0] - scale * WIDTH) // 2, (session.desktop[1] - scale * HEIGHT) // 2
+        check(session.geometry(window) == (0, 0, *session.desktop), f"{what}: geometry {session.geometry(window)}")
+        dump = session.dump(window)
+        check((dump.width, dump.height) == session.desktop, f"{what}: the window holds {dump.width}x{dump.height}")
+        check_black_around(dump, scale, left, top)
+        check_blocks(dump, scale, left, top)
+        return dump, left, top
+
+    session = Session(args.app, args.close_tool, wm=wm, args=("--fullscreen",), desktop=big,
+                      view=(4, (big[0] - 4 * WIDTH) // 2, (big[1] - 4 * HEIGHT) // 2))
+    try:
+        window = session.window()
+        wait_for(lambda: session.geometry(window) == (0, 0, *big), 10,
+                 f"the window to cover the display (it is {session.geometry(window)})")
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        check_covers(window, 4, "the menu before the change")
+        shrink_display(session, small)
+        session.view = (1, (small[0] - WIDTH) // 2, 0)
+        wait_for(lambda: session.geometry(window) == (0, 0, *small), 10,
+                 f"the window to follow the display (it is {session.geometry(window)})")
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu on the smaller display")
+        dump, left, top = check_covers(window, 1, "the menu after the change")
+        check_menu_cells(lambda px, py: dump.pixel(left + px, top + py))
+        picture = choose_picture(session, window, "3", "1")
+        picture_finished(session, picture)
+        check_covers(picture, 1, "the picture after the change")
+        menu = next_turn(session, picture, "the next turn's shape menu")
+        check_covers(menu, 1, "the next menu")
+        quit_from_menu(session)
+    finally:
+        session.close()
+    if wm:
+        return
+
+    session = Session(args.app, args.close_tool, desktop=big)
+    try:
+        window = session.window()
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        shrink_display(session, small)
+        centred = ((small[0] - WIDTH) // 2, (small[1] - HEIGHT) // 2, WIDTH, HEIGHT)
+        wait_for(lambda: session.geometry(window) == centred, 10,
+                 f"the menu's window to come back on the display (it is at {session.geometry(window)})")
+        picture = choose_picture(session, window, "3", "1")
+        position = session.geometry(picture)
+        check(position == centred, f"the window opened after the change is at {position}, not centred on {small}")
+        finish_then_quit(session, picture)
+    finally:
+        session.close()
+
+
 SCENARIOS = {
     "window-and-turns": scenario_window_and_turns,
     "frame-moves": scenario_frame_moves,
@@ -752,6 +907,11 @@ OWN_SESSIONS = {
     "title-locales": scenario_title_locales,
     "stdio": scenario_stdio,
     "window-destroyed": scenario_window_destroyed,
+    "window-icon": scenario_window_icon,
+    "held-keys": scenario_held_keys,
+    "held-keys-openbox": lambda args: scenario_held_keys(args, wm=True),
+    "display-shrinks": scenario_display_shrinks,
+    "display-shrinks-openbox": lambda args: scenario_display_shrinks(args, wm=True),
 }
 # Scenarios that need their environment changed, or a window manager.
 EXTRA_ENV = {"no-sound": {"SDL_AUDIODRIVER": "no-such-driver"}}
@@ -773,6 +933,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--close-tool", required=True)
+    parser.add_argument("--icon-tool", help="fogloom-icon, for window-icon")
     parser.add_argument("scenario", choices=sorted(SCENARIOS) + sorted(OWN_SESSIONS) + ["no-display", "messages"])
     args = parser.parse_args()
     try:

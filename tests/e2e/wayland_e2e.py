@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""End-to-end tests under Wayland: the real program as a client of weston, which runs with its
+X11 backend in Xvfb (its headless backend crashes inside SDL_Init with the SDL of Debian 12).
+Windows are found in weston's own scene graph (weston-debug), pixels are read from the X
+window weston paints its output into, keys are X key events that weston passes on.
+
+    wayland_e2e.py --app build/fogloom SCENARIO
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e  # noqa: E402
+from e2e import HEIGHT, TITLE, WIDTH, Failure, check, wait_for  # noqa: E402
+
+SOCKET = "fogloom-e2e"
+SPARE = 64
+# A top-level window in the scene graph: its surface, title, application and place.
+TOPLEVEL = re.compile(r"View \d+ \(role xdg_toplevel, PID \d+, surface ID (\d+), top-level window '(.*)' of (\S+), "
+                      r"0x[0-9a-f]+\):\n\s+position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
+
+
+class Toplevel:
+    def __init__(self, match):
+        self.surface = int(match[1])
+        self.title = match[2]
+        self.app_id = match[3]
+        x, y, right, bottom = (int(match[i]) for i in range(4, 8))
+        self.place = (x, y, right - x, bottom - y)
+
+
+CURSOR = re.compile(r"View \d+ \(role wl_pointer-cursor, [^\n]*\n\s+position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
+
+
+class WaylandSession:
+    """Xvfb, weston on it, and the program as weston's client with no X display of its own.
+
+    `before` is called with the session once weston answers, before the program starts."""
+
+    def __init__(self, app, args=(), desktop=e2e.DESKTOP, extra_env=None, before=None):
+        self.desktop = desktop
+        self.view = (1, 0, 0)
+        self.app = None
+        self.weston = None
+        self.xvfb = None
+        self.runtime = tempfile.mkdtemp(prefix="fogloom-wayland-")
+        try:
+            self.start(app, args, desktop, extra_env, before)
+        except BaseException:
+            self.close()
+            raise
+
+    def start(self, app, args, desktop, extra_env, before):
+        os.chmod(self.runtime, 0o700)
+        # The X screen is wider than weston's output: the pointer waits beside it.
+        self.xvfb, number = e2e.start_xvfb((desktop[0] + SPARE, desktop[1]))
+        self.x_env = dict(os.environ, DISPLAY=f":{number}", XDG_RUNTIME_DIR=self.runtime)
+        self.x_env.pop("WAYLAND_DISPLAY", None)
+        self.weston = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", f"--socket={SOCKET}", f"--width={desktop[0]}",
+             f"--height={desktop[1]}", "--idle-time=0", "--debug"],
+            env=self.x_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wayland_env = {k: v for k, v in self.x_env.items() if k != "DISPLAY"}
+        self.wayland_env.update(WAYLAND_DISPLAY=SOCKET, SDL_VIDEODRIVER="wayland")
+        wait_for(lambda: self.weston.poll() is None and "Output 0" in self.scene_graph(), 20, "weston to answer")
+        self.output = wait_for(self.output_window, 10, "weston's output window")
+        # Weston draws its cursor where the pointer left its output: over the panel, where no
+        # window of the program goes but a fullscreen one.
+        self.x("xdotool", "mousemove", "8", "8")
+        wait_for(lambda: all(v < 16 for v in self.cursor()[:2]), 10, "weston's cursor over the panel")
+        self.x("xdotool", "mousemove", str(desktop[0] + SPARE // 2), "10")
+        self.x("xdotool", "windowfocus", "--sync", str(self.output))
+        if before is not None:
+            before(self)
+        env = dict(self.wayland_env)
+        for name, value in (extra_env or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        self.app = subprocess.Popen([app, *args], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def close(self):
+        for process in (self.app, self.weston, self.xvfb):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def stderr_text(self):
+        text = self.app.stderr.read().decode(errors="replace")
+        self.app.stderr.close()
+        return text
+
+    def output_window(self):
+        result = subprocess.run(["xdotool", "search", "--class", "^Weston Compositor$"], env=self.x_env,
+                                capture_output=True, text=True, timeout=20)
+        return int(result.stdout.split()[0]) if result.stdout.split() else None
+
+    def x(self, *args):
+        result = subprocess.run(args, env=self.x_env, capture_output=True, timeout=20)
+        if result.returncode != 0:
+            raise Failure(f"{' '.join(args)} failed: {result.stderr.decode(errors='replace').strip()}")
+        return result.stdout
+
+    def key(self, *keys):
+        for k in keys:
+            self.x("xdotool", "key", k)
+            time.sleep(0.05)
+
+    def scene_graph(self):
+        """What weston holds: its outputs and the views on them, with their places and titles."""
+        try:
+            result = subprocess.run(["weston-debug", "scene-graph"], env=self.wayland_env, capture_output=True,
+                                    timeout=10)
+        except subprocess.TimeoutExpired:
+            return ""
+        return result.stdout.decode(errors="replace")
+
+    def toplevels(self):
+        return [Toplevel(m) for m in TOPLEVEL.finditer(self.scene_graph())]
+
+    def window(self, old=None, size=(WIDTH, HEIGHT), timeout=10):
+        """The program's one top-level window (other than surface `old`) once it has `size`."""
+        def find():
+            check(self.app.poll() is None, f"the program ended early with status {self.app.poll()}")
+            found = [t for t in self.toplevels() if t.app_id == "fogloom"]
+            if len(found) == 1 and found[0].surface != old and found[0].place[2:] == size:
+                return found[0]
+            return None
+        return wait_for(find, timeout, "the program's window in weston's scene graph", interval=0.2)
+
+    def cursor(self):
+        """Where weston draws the pointer into its output: (left, top, right, bottom), right and
+        bottom excluded; an empty area when it draws none."""
+        found = CURSOR.search(self.scene_graph())
+        return tuple(int(v) for v in found.groups()) if found else (0, 0, 0, 0)
+
+    def dump(self):
+        """Weston's output as it shows it."""
+        result = subprocess.run(["xwd", "-id", str(self.output), "-silent"], env=self.x_env, capture_output=True,
+                                timeout=20)
+        check(result.returncode == 0 and result.stdout, "xwd of weston's output failed")
+        return e2e.Dump(result.stdout)
+
+    def shot(self, window):
+        """The screen in `window` as a function (x, y) -> (r, g, b)."""
+        dump = self.dump()
+        scale, left, top = self.view
+        x, y = window.place[:2]
+        return lambda px, py: dump.pixel(x + left + scale * px, y + top + scale * py)
+
+
+def on_shape_menu(session, window):
+    shot = session.shot(window)
+    return e2e.text_matches(shot, 2, 4, "Please Choose The Shape Type:") and e2e.text_matches(shot, 12, 2, "7. I think")
+
+
+def on_layer_menu(session, window):
+    shot = session.shot(window)
+    return e2e.text_matches(shot, 2, 7, "How many shape layers?")
+
+
+def picture_finished(session, window):
+    last, stable_since, deadline = None, time.monotonic(), time.monotonic() + 30
+    while time.monotonic() < deadline:
+        shot = session.shot(window)
+        pixels = bytes(v for y in range(0, HEIGHT, 4) for x in range(0, WIDTH, 4) for v in shot(x, y))
+        if pixels != last:
+            last, stable_since = pixels, time.monotonic()
+        elif time.monotonic() - stable_since > 0.8 and any(pixels):
+            return shot
+        time.sleep(0.1)
+    raise Failure("the picture never settled")
+
+
+def scenario_wayland(app):
+    """The program as a Wayland client: its window in the compositor with the exact title and
+    size, the menus and a picture in it, keys from the compositor; a 7 held down before the
+    start types nothing; item 7 quits with status 0 and nothing on stderr but the missing sound
+    device's notice."""
+    def hold_seven(session):
+        session.x("xset", "r", "rate", "200", "50")
+        session.x("xdotool", "keydown", "7")
+
+    session = WaylandSession(app, before=hold_seven)
+    try:
+        window = session.window()
+        check(window.title == TITLE, f"title {window.title!r}")
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        time.sleep(1.0)
+        check(session.app.poll() is None, f"the 7 held from before the start ended the program: {session.app.poll()}")
+        session.x("xdotool", "keyup", "7")
+        check(on_shape_menu(session, window), "the 7 held from before the start moved the menu on")
+        session.key("3")
+        wait_for(lambda: on_layer_menu(session, window), 10, "the layer menu")
+        session.key("1")
+        picture = session.window(old=window.surface)
+        check(picture.title == TITLE, f"the picture's title {picture.title!r}")
+        shot = picture_finished(session, picture)
+        greys = {shot(x, y) for y in range(0, HEIGHT, 2) for x in range(0, WIDTH, 2)}
+        check(all(r == g == b for r, g, b in greys), "every picture pixel is a neutral grey")
+        check(len(greys) > 2, "the picture shows shapes")
+        session.key("space")
+        menu = session.window(old=picture.surface)
+        wait_for(lambda: on_shape_menu(session, menu), 10, "the next turn's shape menu")
+        session.key("7")
+        rc = session.app.wait(timeout=10)
+        err = session.stderr_text()
+        check(rc == 0, f"exit status {rc}, stderr {err!r}")
+        said = [line for line in err.splitlines() if not line.startswith("fogloom: no sound device")]
+        check(said == [], f"stderr {err!r}")
+    finally:
+        session.close()
+
+
+def check_output(dump, cursor, scale, left, top):
+    """Weston's output, but for the cursor it draws into it (which the pointer, waiting beside
+    the output, leaves where it was): black around the screen's area, every scale x scale
+    block of it one colour. Returns the screen as a function (x, y) -> (r, g, b)."""
+    cx0, cy0, cx1, cy1 = cursor
+    right, bottom = left + WIDTH * scale, top + HEIGHT * scale
+    blocks = {}
+    for y in range(dump.height):
+        row = dump.row(y)
+        for x, value in enumerate(row):
+            if cx0 <= x < cx1 and cy0 <= y < cy1:
+                continue
+            if left <= x < right and top <= y < bottom:
+                blocks.setdefault(((x - left) // scale, (y - top) // scale), set()).add(value)
+            else:
+                check(value == 0, f"pixel {x},{y} is not black around the picture")
+    bad = [at for at, values in blocks.items() if len(values) != 1]
+    check(not bad, f"blocks of more than one colour at screen pixels {bad[:5]}")
+
+    def screen(x, y):
+        check((x, y) in blocks, f"screen pixel {x},{y} lies under the cursor")
+        (value,) = blocks[(x, y)]
+        return tuple((value & mask) >> at for mask, at in dump.shifts)
+    return screen
+
+
+def scenario_wayland_fullscreen(app):
+    """--fullscreen under Wayland: the window covers the output, the screen at scale 2 in its
+    middle on black, for the menu and the picture."""
+    desktop = (1280, 1024)
+    scale = 2
+    left, top = (desktop[0] - scale * WIDTH) // 2, (desktop[1] - scale * HEIGHT) // 2
+    session = WaylandSession(app, args=("--fullscreen",), desktop=desktop)
+    session.view = (scale, left, top)
+    try:
+        for what in ("the menu", "the picture"):
+            window = session.window(size=desktop, old=None if what == "the menu" else window.surface)
+            check(window.place == (0, 0, *desktop), f"{what}: the window is at {window.place}")
+            if what == "the menu":
+                wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+            else:
+                picture_finished(session, window)
+            screen = check_output(session.dump(), session.cursor(), scale, left, top)
+            if what == "the menu":
+                e2e.check_menu_cells(screen)
+                session.key("3")
+                wait_for(lambda: on_layer_menu(session, window), 10, "the layer menu")
+                session.key("1")
+        session.key("space")
+        menu = session.window(size=desktop, old=window.surface)
+        wait_for(lambda: on_shape_menu(session, menu), 10, "the next turn's shape menu")
+        session.key("7")
+        check(session.app.wait(timeout=10) == 0, "exit status after item 7")
+    finally:
+        session.close()
+
+
+def scenario_wayland_scale(app):
+    """--scale 2 under Wayland, found with no video driver asked for (WAYLAND_DISPLAY set, no
+    DISPLAY): a 544 x 960 window, every screen pixel a 2 x 2 block."""
+    scale = 2
+    session = WaylandSession(app, args=("--scale", str(scale)), desktop=(1280, 1024),
+                             extra_env={"SDL_VIDEODRIVER": None})
+    session.view = (scale, 0, 0)
+    try:
+        window = session.window(size=(WIDTH * scale, HEIGHT * scale))
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        dump = session.dump()
+        x, y = window.place[:2]
+        e2e.check_blocks(dump, scale, x, y)
+        e2e.check_menu_cells(lambda px, py: dump.pixel(x + scale * px, y + scale * py))
+        session.key("7")
+        check(session.app.wait(timeout=10) == 0, "exit status after item 7")
+    finally:
+        session.close()
+
+
+def scenario_wayland_messages(app):
+    """Where the window can't be shown under Wayland, one line says why and the status is 1:
+    no compositor, no surface for the window, the compositor gone while the program runs."""
+    runtime = tempfile.mkdtemp(prefix="fogloom-wayland-")
+    try:
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY="fogloom-nowhere", SDL_VIDEODRIVER="wayland")
+        result = subprocess.run([app], env=env, capture_output=True, text=True, timeout=20)
+        check((result.returncode, result.stderr) ==
+              (1, 'fogloom: cannot open a window: cannot connect to the Wayland display "fogloom-nowhere"\n'),
+              f"no compositor: status {result.returncode}, stderr {result.stderr!r}")
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
+
+    session = WaylandSession(app, extra_env={"SDL_FRAMEBUFFER_ACCELERATION": "0"})
+    try:
+        try:
+            rc = session.app.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure("no window surface: the program still runs, with nothing to show")
+        err = session.stderr_text()
+        check((rc, err) == (1, 'fogloom: cannot show the window under the video driver "wayland": '
+                               'it gives the window no surface to draw on\n'),
+              f"no window surface: status {rc}, stderr {err!r}")
+    finally:
+        session.close()
+
+    session = WaylandSession(app)
+    try:
+        window = session.window()
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        session.weston.terminate()
+        session.weston.wait(timeout=10)
+        try:
+            rc = session.app.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program still runs with the compositor gone")
+        err = session.stderr_text()
+        check((rc, err) == (1, "fogloom: the connection to the display was lost; ending\n"),
+              f"compositor gone: status {rc}, stderr {err!r}")
+    finally:
+        session.close()
+
+
+SCENARIOS = {
+    "wayland": scenario_wayland,
+    "wayland-fullscreen": scenario_wayland_fullscreen,
+    "wayland-scale": scenario_wayland_scale,
+    "wayland-messages": scenario_wayland_messages,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    try:
+        SCENARIOS[args.scenario](args.app)
+    except Failure as failure:
+        print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
+        return 1
+    print(f"passed {args.scenario}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
