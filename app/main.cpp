@@ -17,7 +17,8 @@
 
 int main(int argc, char** argv) {
     const fogloom::platform::ClosedStreams closed = fogloom::platform::guardStandardStreams();
-    const fogloom::CommandLine commandLine = fogloom::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const fogloom::CommandLine commandLine =
+        fogloom::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
     if (!commandLine.options) {
         // An answer (--help, --version) that could not be written whole is no success.
         if (!commandLine.out.empty()) return fogloom::cli::answer("fogloom", commandLine.out, closed.output);
@@ -25,6 +26,14 @@ int main(int argc, char** argv) {
         return commandLine.status;
     }
     const fogloom::Options& options = *commandLine.options;
+    // Drawn in another program's window, the program is a screensaver that its framework
+    // ends with a signal: a normal end, with status 0 and the window left as it is.
+    // Otherwise Ctrl+C, SIGTERM and a hang-up end the program as its other endings do, with
+    // one line; no thread is interrupted half way through a file.
+    if (options.hosted())
+        fogloom::platform::holdEndSignals();
+    else
+        fogloom::platform::endOnStopSignals("fogloom");
 
     fogloom::platform::SdlPlatform platform(
         fogloom::screenFeed(),
@@ -34,6 +43,18 @@ int main(int argc, char** argv) {
     if (!platform.start(error)) {
         std::fprintf(stderr, "fogloom: cannot open a window: %s\n", error.c_str());
         return 1;
+    }
+    std::thread ender;  // ends the program on a signal, when drawn in another program's window
+    if (options.hosted()) {
+        if (!platform.showInHost(options.hostWindow, error)) {
+            std::fprintf(stderr, "fogloom: %s\n", error.c_str());
+            return 2;
+        }
+        ender = std::thread([&platform] {
+            fogloom::platform::waitForEndSignal();
+            fogloom::requestEnd();
+            platform.finish();
+        });
     }
     fogloom::platform::install(platform);
 
@@ -47,9 +68,19 @@ int main(int argc, char** argv) {
     if (!platform.serve(error)) {
         std::fprintf(stderr, "fogloom: %s\n", error.c_str());
         std::fflush(stderr);
-        // The program's thread may be anywhere; end without running anything more.
-        std::_Exit(1);
+        // The program's thread may be anywhere; end without running anything more than the
+        // ending's own work (the saver's temporaries).
+        fogloom::platform::endProcess(1);
+    }
+    if (!platform.farewell().empty()) {
+        std::fprintf(stderr, "fogloom: %s\n", platform.farewell().c_str());
+        fogloom::requestEnd();
     }
     program.join();
+    if (ender.joinable()) {
+        // Done with the platform before it goes, whether a signal came or not.
+        fogloom::platform::wakeEndSignalWaiter(ender);
+        ender.join();
+    }
     return status;
 }

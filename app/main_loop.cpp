@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -14,6 +15,13 @@
 #include "surface/screen.h"
 
 namespace fogloom {
+namespace {
+
+std::atomic<bool> endRequested{false};
+
+}  // namespace
+
+void requestEnd() { endRequested = true; }
 
 void ScreenSink::showCanvas(Image* canvas) {
     blit(Surface::screen(), ShowX, ShowY, canvas, BlitMode::Opaque, -1);
@@ -102,9 +110,15 @@ bool paintPicture(ProgramState& state, const ShapeRecipe& recipe, ScreenSink& si
 
 void runDemo(ProgramState& state) {
     setScreenMode(PictureWidth, PictureHeight, 24);
-    // Anything the user does ends the show: a key (the close request is one) or a click.
+    // Anything the user does ends the show: a key (the close request is one) or a click;
+    // full screen, as a screensaver, moving the mouse as well.
     const std::uint64_t pressesAtStart = pointerPresses();
-    const auto userActed = [&] { return !pollKey().empty() || pointerPresses() != pressesAtStart; };
+    const std::uint64_t movesAtStart = pointerMoves();
+    const bool moveEnds = state.options.fullscreen;
+    const auto userActed = [&] {
+        return !pollKey().empty() || pointerPresses() != pressesAtStart ||
+               (moveEnds && pointerMoves() != movesAtStart) || endRequested.load();
+    };
     const auto& recipes = shapeRecipes();
     while (true) {
         // The demo's own generator makes the choices the menus would have asked for, so the

@@ -56,8 +56,12 @@ bool runTurn(ProgramState& state);
 // afresh in the screen's depth, filled with the mask colour: never more than three at once.
 void renewWorkImages(WorkImages& images);
 // The demo: no menus, one random picture after another on one true-colour screen, each
-// held `holdSeconds`, until a key, a click or a close request. Returns when it ends.
+// held `holdSeconds`, until a key, a click or a close request, or, full screen, the pointer
+// moving more than a few pixels; or until requestEnd(). Returns when it ends.
 void runDemo(ProgramState& state);
+// Ends the demo after the layer under way, from any thread: the window it was shown in
+// went away, or the process was asked to end.
+void requestEnd();
 // One picture through the window program's sink, saved when a saver is set. Returns false
 // when `stop` ended it early.
 bool paintPicture(ProgramState& state, const ShapeRecipe& recipe, ScreenSink& sink);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr char Usage[] =
     "usage: fogloom [--scale N] [--fullscreen] [--seed N] [--save DIR] [--demo [--hold SECONDS]]\n"
-    "               [--quiet] [--help] [--version]\n";
+    "               [--quiet] [--window-id ID | --root] [--help] [--version]\n";
 
 constexpr char Help[] =
     "Fogloom paints layers of soft grey shapes for the pleasure of watching them grow.\n"
@@ -41,8 +41,19 @@ constexpr char Help[] =
     "                    click (with --fullscreen, a screensaver)\n"
     "  --hold SECONDS    with --demo: how long each finished picture stays (default 5)\n"
     "  --quiet           no tone: a silent pause of the same 250 ms instead\n"
+    "  --window-id ID    with --demo: draw in the window ID (decimal or 0x hex) that\n"
+    "                    another program owns, at the largest whole scale it holds\n"
+    "  --root            with --demo: draw on the root window\n"
     "  -h, --help        print this help and exit\n"
-    "  --version         print the version and exit\n";
+    "  --version         print the version and exit\n"
+    "\n"
+    "As a screensaver: a framework hands its window over by --window-id, or in\n"
+    "XSCREENSAVER_WINDOW (xscreensaver and its kin), read by --demo when no place to\n"
+    "draw is given, and ends the program with SIGTERM (status 0). For xscreensaver,\n"
+    "add 'fogloom --demo --quiet' to the programs in ~/.xscreensaver; it is started as\n"
+    "  XSCREENSAVER_WINDOW=0x2a00007 fogloom --demo --quiet\n"
+    "With --fullscreen, --demo is a screensaver of its own: a key, a click or moving\n"
+    "the mouse ends it.\n";
 
 std::optional<double> seconds(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -51,6 +62,18 @@ std::optional<double> seconds(const std::string& text) {
     const double value = std::strtod(text.c_str(), &end);
     if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < 0 || value > 86400) return std::nullopt;
     return value;
+}
+
+// A window id as screensaver frameworks write it: decimal, or hexadecimal after 0x.
+std::optional<std::uint32_t> windowId(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        return std::nullopt;
+    errno = 0;
+    const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+    if (errno != 0 || value > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
 }
 
 // Why pictures can't be saved in `folder`, or "" when they can. A missing folder is made,
@@ -88,7 +111,7 @@ CommandLine usageError(const std::string& reason) {
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, const char* screensaverWindow) {
     Options options;
     std::string scale, seed, saveFolder, hold;
     CLI::App app{"", "fogloom"};
@@ -102,6 +125,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     const auto* demo = app.add_flag("--demo");
     const auto* holdOption = app.add_option("--hold", hold);
     const auto* quiet = app.add_flag("--quiet");
+    std::string window;
+    const auto* windowOption = app.add_option("--window-id", window);
+    const auto* root = app.add_flag("--root");
     if (const std::string problem = cli::readArguments(app, arguments); !problem.empty()) return usageError(problem);
 
     CommandLine result;
@@ -116,6 +142,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     options.fullscreen = fullscreen->count() > 0;
     options.demo = demo->count() > 0;
     options.quiet = quiet->count() > 0;
+    options.onRoot = root->count() > 0;
     if (holdOption->count() > 0 && !options.demo) return usageError("--hold needs --demo");
     if (scaleOption->count() > 0) {
         const auto value = cli::wholeNumber(scale, 1, 8);
@@ -133,6 +160,30 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         const auto value = seconds(hold);
         if (!value) return usageError("--hold takes a number of seconds from 0 to 86400, not '" + hold + "'");
         options.holdSeconds = *value;
+    }
+    if (windowOption->count() > 0) {
+        options.hostWindow = windowId(window);
+        if (!options.hostWindow)
+            return usageError("--window-id takes a window id, decimal or 0x hexadecimal, not '" + window + "'");
+    }
+    if (options.hosted()) {
+        const char* name = options.onRoot ? "--root" : "--window-id";
+        if (options.hostWindow && options.onRoot) return usageError("--window-id and --root: give one place to draw");
+        if (!options.demo)
+            return usageError(std::string(name) + " needs --demo: the menus need a keyboard of their own");
+        if (options.fullscreen)
+            return usageError(std::string("--fullscreen opens a window of its own; not with ") + name);
+        if (scaleOption->count() > 0)
+            return usageError(std::string("--scale is not for ") + name + ": the size of the window drawn in sets it");
+    } else if (options.demo && !options.fullscreen && screensaverWindow != nullptr && *screensaverWindow != '\0') {
+        // Started by a screensaver framework that hands its window over in the environment
+        // (a scale given as well gives way to the size of that window).
+        options.hostWindow = windowId(screensaverWindow);
+        if (!options.hostWindow) {
+            result.status = 2;
+            result.err = std::string("fogloom: XSCREENSAVER_WINDOW holds no window id: '") + screensaverWindow + "'\n";
+            return result;
+        }
     }
     // Last, so that nothing is made for a command line that is wrong elsewhere.
     if (saveOption->count() > 0) {

@@ -19,6 +19,11 @@ struct Options {
     bool demo = false;                      // no menus: random pictures until a key or click
     double holdSeconds = 5;                 // how long the demo shows a finished picture
     bool quiet = false;                     // the tone becomes a silent pause of the same length
+    // The demo drawn in a window another program owns and hands over (a screensaver
+    // framework's), or on the root window, instead of in windows of the program's own.
+    std::optional<std::uint32_t> hostWindow;  // --window-id, or XSCREENSAVER_WINDOW with --demo
+    bool onRoot = false;                      // --root
+    bool hosted() const { return hostWindow.has_value() || onRoot; }
 };
 
 // What the command line asks for: options to run with, or an answer already given.
@@ -29,8 +34,10 @@ struct CommandLine {
     std::string err;                 // for standard error (a reason and the usage)
 };
 
-// Reads the arguments after the program's name. Never prints and never exits. When all is
-// well, a --save folder that is missing is made, its parents included.
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+// Reads the arguments after the program's name. `screensaverWindow` is the value of
+// XSCREENSAVER_WINDOW (null when unset): the window to draw the demo in when the command
+// line names no place of its own. Never prints and never exits. When all is well, a --save
+// folder that is missing is made, its parents included.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, const char* screensaverWindow = nullptr);
 
 }  // namespace fogloom

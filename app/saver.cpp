@@ -1,6 +1,7 @@
 #include "app/saver.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -15,12 +16,46 @@
 #include "platform/calendar.h"
 
 namespace fogloom {
+namespace {
+
+// More pictures of one kind and layer count in one second than anybody makes.
+constexpr int MostNumbers = 10000;
+// How long an ending waits for the pictures already finished to be written.
+constexpr auto EndingWait = std::chrono::seconds(5);
+
+// "fogloom-DATE-TIME-KIND-LAYERS", in local time.
+std::string stemName(const SavedPicture& picture, std::int64_t unixSeconds) {
+    const auto seconds = static_cast<std::time_t>(unixSeconds);
+    const std::tm local = platform::localCalendarTime(seconds);
+    std::array<char, 32> stamp{};
+    std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d-%H%M%S", &local);
+    return std::string("fogloom-") + stamp.data() + "-" + picture.kind + "-" + std::to_string(picture.layers);
+}
+
+// The stem alone, then "-2", "-3", ...
+std::string numbered(const std::string& stem, int number) {
+    return number < 2 ? stem : stem + "-" + std::to_string(number);
+}
+
+// The first number whose names are both free in `folder` now.
+int firstFree(const std::string& folder, const std::string& stem) {
+    const auto taken = [&](int number) {
+        const std::string base = folder + "/" + numbered(stem, number);
+        return files::pathTaken(base + ".png") || files::pathTaken(base + ".gif");
+    };
+    int number = 1;
+    while (number < MostNumbers && taken(number)) ++number;
+    return number;
+}
+
+}  // namespace
 
 // One picture on its way to its files: the GIF is encoded frame by frame as the frames
 // come, into a temporary that becomes the file only when the PNG is written as well.
 struct PictureSaver::Work {
     SavedPicture picture;
-    std::string base;
+    std::string stem;  // the names without folder, number or extension
+    int number = 1;    // the first number to try when the files are placed
     std::unique_ptr<files::PendingFile> gifFile;
     std::unique_ptr<files::GifWriter> gif;
     std::vector<std::uint32_t> last;  // the latest frame: the PNG when the picture ends
@@ -28,7 +63,9 @@ struct PictureSaver::Work {
 };
 
 PictureSaver::PictureSaver(std::string folder, std::function<void(const std::string&)> warn)
-    : folder_(std::move(folder)), warn_(std::move(warn)), thread_([this] { run(); }) {}
+    : folder_(std::move(folder)), warn_(std::move(warn)), thread_([this] { run(); }) {
+    endingHook_.emplace([this] { end(); });
+}
 
 PictureSaver::~PictureSaver() {
     {
@@ -36,12 +73,16 @@ PictureSaver::~PictureSaver() {
         stopping_ = true;
     }
     changed_.notify_all();
+    // An ending that comes while the last pictures are written still finds the saver: the
+    // hook goes only once the thread is done.
     thread_.join();
+    endingHook_.reset();
 }
 
 void PictureSaver::post(Message message) {
     {
         std::lock_guard guard(lock_);
+        if (ending_) return;
         queue_.push_back(std::move(message));
     }
     changed_.notify_all();
@@ -70,23 +111,41 @@ void PictureSaver::drain() {
     changed_.wait(guard, [&] { return queue_.empty() && !busy_; });
 }
 
+void PictureSaver::end() {
+    {
+        std::lock_guard guard(lock_);
+        if (ending_) return;
+        ending_ = true;
+        // What follows the last finished picture belongs to one that will never be finished.
+        auto keep = queue_.begin();
+        for (auto it = queue_.rbegin(); it != queue_.rend(); ++it) {
+            if (it->kind == Message::Kind::Finish) {
+                keep = it.base();
+                break;
+            }
+        }
+        queue_.erase(keep, queue_.end());
+    }
+    changed_.notify_all();
+    {
+        std::unique_lock guard(lock_);
+        changed_.wait_for(guard, EndingWait, [&] { return queue_.empty() && !busy_; });
+    }
+    // The picture under way goes, and its temporary with it. A thread stuck in a write keeps
+    // its file: nothing can be done about that one without it.
+    std::unique_lock work(workLock_, std::defer_lock);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!work.try_lock() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (work.owns_lock()) work_.reset();
+}
+
 std::string PictureSaver::baseName(const std::string& folder, const SavedPicture& picture, std::int64_t unixSeconds) {
-    const auto seconds = static_cast<std::time_t>(unixSeconds);
-    const std::tm local = platform::localCalendarTime(seconds);
-    std::array<char, 32> stamp{};
-    std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d-%H%M%S", &local);
-    const std::string stem =
-        folder + "/fogloom-" + stamp.data() + "-" + picture.kind + "-" + std::to_string(picture.layers);
-    const auto taken = [](const std::string& base) {
-        return files::pathTaken(base + ".png") || files::pathTaken(base + ".gif");
-    };
-    std::string base = stem;
-    for (int n = 2; taken(base); ++n) base = stem + "-" + std::to_string(n);
-    return base;
+    const std::string stem = stemName(picture, unixSeconds);
+    return folder + "/" + numbered(stem, firstFree(folder, stem));
 }
 
 void PictureSaver::run() {
-    std::optional<Work> work;
     while (true) {
         Message message;
         {
@@ -99,59 +158,77 @@ void PictureSaver::run() {
             queue_.pop_front();
             busy_ = true;
         }
-        switch (message.kind) {
-            case Message::Kind::Begin: {
-                work.emplace();
-                work->picture = message.picture;
-                work->base = baseName(folder_, message.picture, static_cast<std::int64_t>(std::time(nullptr)));
-                work->gifFile = std::make_unique<files::PendingFile>(work->base + ".gif");
-                if (!work->gifFile->ok()) {
-                    work->error = work->gifFile->error();
-                } else {
-                    work->gif = std::make_unique<files::GifWriter>(*work->gifFile, PictureWidth, PictureHeight, 1);
-                    if (!work->gif->ok()) work->error = work->gif->error();
-                }
-                break;
+        std::lock_guard work(workLock_);
+        handle(message);
+    }
+}
+
+void PictureSaver::handle(Message& message) {
+    switch (message.kind) {
+        case Message::Kind::Begin: {
+            work_ = std::make_unique<Work>();
+            work_->picture = message.picture;
+            work_->stem = stemName(message.picture, static_cast<std::int64_t>(std::time(nullptr)));
+            work_->number = firstFree(folder_, work_->stem);
+            work_->gifFile =
+                std::make_unique<files::PendingFile>(folder_ + "/" + numbered(work_->stem, work_->number) + ".gif");
+            if (!work_->gifFile->ok()) {
+                work_->error = work_->gifFile->error();
+            } else {
+                work_->gif = std::make_unique<files::GifWriter>(*work_->gifFile, PictureWidth, PictureHeight, 1);
+                if (!work_->gif->ok()) work_->error = work_->gif->error();
             }
-            case Message::Kind::Frame: {
-                if (!work) break;
-                work->last = std::move(message.pixels);
-                const PixelView frame{reinterpret_cast<std::uint8_t*>(work->last.data()), PictureWidth, PictureHeight,
-                                      4};
-                if (work->error.empty() && !work->gif->addFrame(frame)) work->error = work->gif->error();
-                break;
-            }
-            case Message::Kind::Abandon:
-                work.reset();  // the temporary goes with it
-                break;
-            case Message::Kind::Finish: {
-                if (!work) break;
-                if (work->error.empty() && work->last.empty()) work->error = "the picture has no layer";
-                if (work->error.empty() && !work->gif->finish()) work->error = work->gif->error();
-                if (work->error.empty() && !work->gifFile->finish()) work->error = work->gifFile->error();
-                if (work->error.empty()) {
-                    const PixelView picture{reinterpret_cast<std::uint8_t*>(work->last.data()), PictureWidth,
-                                            PictureHeight, 4};
-                    const auto text = files::pictureTextChunks(
-                        {work->picture.kind, work->picture.layers, work->picture.state, Version});
-                    files::PendingFile png(work->base + ".png");
-                    std::string error;
-                    if (!png.ok()) {
-                        work->error = png.error();
-                    } else if (!files::encodePng(picture, 1, text, png, error)) {
-                        work->error = error;
-                    } else if (!png.finish()) {
-                        work->error = png.error();
-                    } else {
-                        files::PendingFile* both[] = {work->gifFile.get(), &png};
-                        if (!files::commitFiles(both, error)) work->error = error;
-                    }
-                }
-                if (!work->error.empty() && warn_) warn_("picture not saved: " + work->error);
-                work.reset();
-                break;
-            }
+            break;
         }
+        case Message::Kind::Frame: {
+            if (!work_) break;
+            work_->last = std::move(message.pixels);
+            const PixelView frame{reinterpret_cast<std::uint8_t*>(work_->last.data()), PictureWidth, PictureHeight, 4};
+            if (work_->error.empty() && !work_->gif->addFrame(frame)) work_->error = work_->gif->error();
+            break;
+        }
+        case Message::Kind::Abandon:
+            work_.reset();  // the temporary goes with it
+            break;
+        case Message::Kind::Finish:
+            if (!work_) break;
+            write(*work_);
+            if (!work_->error.empty() && warn_) warn_("picture not saved: " + work_->error);
+            work_.reset();
+            break;
+    }
+}
+
+void PictureSaver::write(Work& work) {
+    if (work.error.empty() && work.last.empty()) work.error = "the picture has no layer";
+    if (work.error.empty() && !work.gif->finish()) work.error = work.gif->error();
+    if (work.error.empty() && !work.gifFile->finish()) work.error = work.gifFile->error();
+    if (!work.error.empty()) return;
+    const PixelView picture{reinterpret_cast<std::uint8_t*>(work.last.data()), PictureWidth, PictureHeight, 4};
+    const auto text = files::pictureTextChunks({work.picture.kind, work.picture.layers, work.picture.state, Version});
+    files::PendingFile png(folder_ + "/" + numbered(work.stem, work.number) + ".png");
+    std::string error;
+    if (!png.ok()) {
+        work.error = png.error();
+    } else if (!files::encodePng(picture, 1, text, png, error)) {
+        work.error = error;
+    } else if (!png.finish()) {
+        work.error = png.error();
+    }
+    // Both names at once, and only names that are free at that moment: another program may
+    // have taken this second's names since the picture began.
+    files::PendingFile* both[] = {work.gifFile.get(), &png};
+    for (int number = work.number; work.error.empty(); ++number) {
+        if (number >= MostNumbers) {
+            work.error = folder_ + "/" + work.stem + ": every name of that second is taken";
+            break;
+        }
+        const std::string base = numbered(work.stem, number);
+        work.gifFile->setName(base + ".gif");
+        png.setName(base + ".png");
+        const files::Claim claim = files::claimFiles(both, error);
+        if (claim == files::Claim::Placed) break;
+        if (claim == files::Claim::Failed) work.error = error;
     }
 }
 

@@ -1,7 +1,9 @@
 // Saving finished pictures: a PNG of the 272 x 480 screen and an animated GIF of the
 // picture's growth, with the text chunks that let fogloom-render make it again. The files
 // are encoded and written on a thread of the saver's own, so neither the pace of a picture
-// nor the wait for a key changes; the frames travel there through a queue.
+// nor the wait for a key changes; the frames travel there through a queue. A picture's two
+// files get their names together when it is written, never over a file that is there; the
+// GIF grows meanwhile in a temporary that no ending of the program leaves behind.
 #pragma once
 
 #include <condition_variable>
@@ -9,12 +11,15 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kernels/pixels.h"
+#include "platform/process.h"
 
 namespace fogloom {
 
@@ -45,6 +50,10 @@ public:
     void abandon();
     // Waits until everything handed over so far is written (or has failed).
     void drain();
+    // The process is ending (run by its ending hook): the pictures already finished are
+    // written, for a few seconds at most; the one under way is dropped with its temporary;
+    // nothing handed over later is saved.
+    void end();
 
     // Room for the longest name a file of the saver gets in its folder, with some to spare:
     // "fogloom-2026-12-12-235959-rotated-squares-50-2.png", and beside it while it is
@@ -52,7 +61,9 @@ public:
     static constexpr std::size_t LongestName = 80;
 
     // The names a picture's two files get in `folder`: date and time, kind and layer count,
-    // with "-2", "-3", ... when a picture of that second already has them.
+    // with "-2", "-3", ... when a picture of that second already has them. The files are
+    // placed only under a name that is still free when they are written, so two savers
+    // finishing pictures of one second each keep theirs.
     static std::string baseName(const std::string& folder, const SavedPicture& picture, std::int64_t unixSeconds);
 
 private:
@@ -64,6 +75,8 @@ private:
     struct Work;
     void post(Message message);
     void run();
+    void handle(Message& message);
+    void write(Work& work);
 
     std::string folder_;
     std::function<void(const std::string&)> warn_;
@@ -72,7 +85,12 @@ private:
     std::deque<Message> queue_;
     bool busy_ = false;
     bool stopping_ = false;
+    bool ending_ = false;
+    // Held while a message is handled, so that an ending finds no file half placed.
+    std::mutex workLock_;
+    std::unique_ptr<Work> work_;  // the picture under way
     std::thread thread_;
+    std::optional<platform::EndingHook> endingHook_;
 };
 
 }  // namespace fogloom

@@ -1,14 +1,21 @@
-// Files written whole or not at all: the bytes go to a temporary beside the target, every
-// write is checked, the temporary is flushed, synced and closed, and only then renamed over
-// the target. Whatever fails on the way, the temporary is removed and an existing target is
-// left as it was. No process-wide state: files may be written from any thread.
+// Files written whole or not at all: the bytes go to a temporary in the target's folder, every
+// write is checked, the temporary is flushed and synced, and only then does it get the
+// target's name. The temporary is unnamed where the file system allows it (nothing of it is
+// left however the process ends, even killed); elsewhere it is a hidden name beside the
+// target, removed whatever fails on the way. An existing target is left as it was until the
+// new file takes its place. Nothing is process-wide but a switch for tests: files may be
+// written from any thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "files/file_system.h"
 
 namespace fogloom::files {
 
@@ -36,16 +43,48 @@ private:
 // "is a directory", "no such folder", ...
 std::string reasonFromErrno(int error);
 
+// Makes `folder` and every folder above it that is missing, as mkdir -p does, with the
+// process's umask. On failure `error` says which folder could not be made and why:
+// "out/new: cannot make the folder: permission denied".
+bool makeFolders(const std::string& folder, std::string& error);
+
+// A text that two targets share exactly when they name the same file: the device and number
+// of the folder the file goes to (or of its nearest folder that exists, with the rest of the
+// path) and the file's name, symbolic links followed. "a/x.png", "./a/x.png" and
+// "link-to-a/x.png" give the same text.
+std::string targetIdentity(const std::string& target);
+
+// The same for many targets at once (a batch's plan): each folder is looked up once.
+class TargetIdentities {
+public:
+    std::string of(const std::string& target);
+
+private:
+    std::unordered_map<std::string, std::string> folders_;  // folder's name: its identity
+};
+
+// For tests: with false, temporaries get hidden names as on a file system without unnamed
+// files. The default is true.
+void allowUnnamedTemporaries(bool allowed);
+
+// How claimFiles went.
+enum class Claim { Placed, Taken, Failed };
+
 // One file on its way to its target.
 //
-// A target that exists and is no regular file (a device such as /dev/full, a pipe) cannot be
-// replaced by a rename; it is written in place, with every write checked just the same. A
-// target that is a symbolic link is written where the link points, and the link stays.
+// A target that exists and is no regular file is refused ("is a named pipe, not a file", "is
+// a socket, not a file", "is a device, not a file"), except a device that takes every write
+// at once (/dev/null, /dev/zero, /dev/full) and the pipe on the process's own standard
+// output: no rename can replace those, so they are written in place, every write checked just
+// the same, and nothing of this waits for ever: opening never blocks, and a write that waits
+// for a reader ends once `stop` holds a value other than 0 ("stopped"). A target that is a
+// symbolic link is written where the link points, and the link stays; the file is made there
+// when the link points to nothing yet.
 class PendingFile : public ByteSink {
 public:
-    // Makes the temporary next to `target`; on failure ok() is false and error() says why.
-    explicit PendingFile(std::string target);
-    // Removes the temporary unless the file was committed.
+    // Makes the temporary in the target's folder; on failure ok() is false and error() says why.
+    explicit PendingFile(std::string target, const std::atomic<int>* stop = nullptr);
+    // Drops the temporary unless the file was committed.
     ~PendingFile() override;
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -56,34 +95,52 @@ public:
     const std::string& target() const { return target_; }
 
     bool write(const void* data, std::size_t size) override;
-    // Writes what is buffered, syncs the file to the disk and closes it.
+    // Writes what is buffered and syncs the file to the disk.
     bool finish();
+    // Gives the file another name in the same folder: "NAME" instead of the target's last part
+    // (for claimFiles' next try).
+    void setName(const std::string& name);
 
 private:
     friend bool commitFiles(std::span<PendingFile* const> files, std::string& error);
+    friend Claim claimFiles(std::span<PendingFile* const> files, std::string& error);
     bool fail(int error);
+    bool failWith(const std::string& reason);
     bool flushBuffer();
     void discard();
+    void createTemporary();
+    // The unnamed file linked in under a hidden name: from here on it is a named temporary.
+    int nameTemporary();
 
     std::string target_;     // as the caller named it, for messages
-    std::string resolved_;   // where the bytes go in the end
-    std::string temporary_;  // empty when written in place
+    std::string name_;       // the file's name in its folder, links followed
+    std::string temporary_;  // a named temporary's name in the folder; empty when there is none
     std::string error_;
     std::vector<std::uint8_t> buffer_;
-    int fd_ = -1;
+    const std::atomic<int>* stop_ = nullptr;
+    system::Handle folder_;
+    system::Handle file_;
+    bool unnamed_ = false;  // the temporary has no name: it is linked in at the commit
+    bool inPlace_ = false;  // written straight into the target (a sink, the output pipe)
     bool finished_ = false;
     bool committed_ = false;
 };
 
-// Renames every finished file over its target: all of them, or, when one fails, none: the
-// targets renamed before it get back what they held (kept meanwhile as hard links beside
+// Puts every finished file in place of its target: all of them, or, when one fails, none:
+// the targets replaced before it get back what they held (kept meanwhile as hard links beside
 // them; on a file system without hard links an earlier target that existed keeps its new
-// bytes). Files written in place can't be taken back. On failure `error` says why.
+// bytes), and those that did not exist are removed again. Files written in place can't be
+// taken back. On failure `error` says why.
 bool commitFiles(std::span<PendingFile* const> files, std::string& error);
 inline bool commitFile(PendingFile& file, std::string& error) {
     PendingFile* const one[] = {&file};
     return commitFiles(one, error);
 }
+
+// Gives every finished file its target's name without ever replacing a file: all of them or
+// none. Taken: one of the names exists (the files stay pending, for another try under other
+// names, see setName); Failed: `error` says why, and the files are dropped.
+Claim claimFiles(std::span<PendingFile* const> files, std::string& error);
 
 // Whether anything has the name `path`: a file, a folder, or a link, even one that leads
 // nowhere.

@@ -25,6 +25,9 @@ public:
     // A mouse button was pressed in the window. Clicks are no keys: they never reach the
     // key queue.
     virtual void pointerPressed() {}
+    // The pointer moved more than a few pixels over the window (a jitter of a pixel or two
+    // is not told of). No key either.
+    virtual void pointerMoved() {}
 };
 
 // How the window shows the screen: `scale` 1..8 makes every screen pixel a scale x scale

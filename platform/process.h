@@ -1,9 +1,12 @@
-// What the process needs from its surroundings before anything else runs, and its standard
-// error. One file per operating system: process_posix.cpp, process_windows.cpp.
+// What the process needs from its surroundings before anything else runs, how it ends when
+// it can't end by returning from main, and its standard error. One file per operating
+// system: process_posix.cpp, process_windows.cpp.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <thread>
 
 namespace fogloom::platform {
 
@@ -20,9 +23,46 @@ struct ClosedStreams {
 };
 ClosedStreams guardStandardStreams();
 
+// Ends the process with `status` at once, wherever its threads are: the ending hooks run,
+// then the process ends without running destructors or flushing streams. The first caller
+// ends it; a second caller, on another thread, waits for that end.
+[[noreturn]] void endProcess(int status);
+
+// Work that must be done however the process ends, its abrupt endings included (which run
+// no destructors): registered for as long as the object lives. The work runs once, on the
+// thread that ends the process; removing a hook while the process ends waits for that end.
+class EndingHook {
+public:
+    explicit EndingHook(std::function<void()> work);
+    ~EndingHook();
+    EndingHook(const EndingHook&) = delete;
+    EndingHook& operator=(const EndingHook&) = delete;
+
+private:
+    friend void endProcess(int status);
+    std::function<void()> work_;
+};
+
+// SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl+C, Ctrl+Break and the console closing, as
+// SIGINT, SIGTERM and SIGTERM) end the process as its other abrupt endings do: one line,
+// "PROGRAM: stopped by SIGTERM", on stderr, then endProcess(128 + the signal's number). The
+// signals are taken by a thread of their own, never in the middle of the program's work. Call
+// on the main thread before any other thread starts, so that every thread leaves them to it.
+void endOnStopSignals(const char* program);
+
+// For a program that a screensaver framework starts and ends with a signal: SIGTERM, SIGINT
+// and SIGHUP are held back from the calling thread and every thread it starts later (call
+// it before any starts), and wait for waitForEndSignal() instead of ending the process.
+void holdEndSignals();
+// Returns the number of the first of those signals to come, once it has come.
+int waitForEndSignal();
+// Makes waitForEndSignal() return in `thread`, which waits in it, as if SIGHUP had come.
+void wakeEndSignalWaiter(std::thread& thread);
+
 // From now on a request to stop (SIGINT or SIGTERM; on Windows Ctrl+C, or Ctrl+Break and the
 // console closing) sets `stop` to the number of the signal (SIGINT, SIGTERM) instead of
-// ending the process, which then finishes what it must and ends on its own.
+// ending the process, which then finishes what it must and ends on its own. A call that
+// waits (a write into a full pipe) comes back when the request comes.
 void catchStopRequests(std::atomic<int>& stop);
 
 // Points descriptor 2 at the null device and returns a descriptor that still reaches what

@@ -2,13 +2,34 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <initializer_list>
+#include <string>
+#include <thread>
 
 namespace fogloom::platform {
 namespace {
+
+// The signals that end the window program: Ctrl+C, SIGTERM and a hang-up.
+sigset_t endSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, signal);
+    return set;
+}
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
 
 std::atomic<int>* stopRequest = nullptr;
 
@@ -32,12 +53,39 @@ ClosedStreams guardStandardStreams() {
     return closed;
 }
 
+void endOnStopSignals(const char* program) {
+    holdEndSignals();
+    std::thread([name = std::string(program)] {
+        const int signal = waitForEndSignal();
+        const std::string line = name + ": stopped by " + signalName(signal) + "\n";
+        // A line that can't be written changes nothing: the process ends all the same.
+        [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
+        endProcess(128 + signal);
+    }).detach();
+}
+
+void holdEndSignals() {
+    const sigset_t set = endSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void wakeEndSignalWaiter(std::thread& thread) { pthread_kill(thread.native_handle(), SIGHUP); }
+
+int waitForEndSignal() {
+    const sigset_t set = endSignals();
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    return signal;
+}
+
 void catchStopRequests(std::atomic<int>& stop) {
     stopRequest = &stop;
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call that waits (a write into a full pipe) comes back at a signal.
+    action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

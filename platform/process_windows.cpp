@@ -4,24 +4,81 @@
 #include <windows.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/process.h"
 
 namespace fogloom::platform {
 namespace {
 
-std::atomic<int>* stopRequest = nullptr;
+// What a console's events do: nothing of ours yet; set a flag the program looks at
+// (catchStopRequests); end the process (endOnStopSignals); or be kept for
+// waitForEndSignal (holdEndSignals).
+enum class Mode { None, Flag, End, Hold };
 
-// Runs on a thread of its own that the system starts for the console's event.
-BOOL WINAPI onConsoleEvent(DWORD event) {
+// Read by the handler, which the system runs on a thread of its own for every event.
+std::atomic<Mode> mode{Mode::None};
+std::atomic<int>* stopRequest = nullptr;
+std::string* programName = nullptr;  // set once, never freed: an event may come while main returns
+
+// What waitForEndSignal waits for.
+std::mutex& heldLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::condition_variable& heldCame() {
+    static auto* came = new std::condition_variable;
+    return *came;
+}
+int heldSignal = 0;  // under heldLock
+
+// A wake-up that no console event gives: waitForEndSignal returns it as POSIX systems return
+// their hang-up.
+constexpr int Woken = 1;
+
+// Ctrl+C is SIGINT; Ctrl+Break and the console window closing are SIGTERM; 0 for the events
+// that are no request to stop (a log-off reaches only services).
+int signalOf(DWORD event) {
     switch (event) {
-        case CTRL_C_EVENT: stopRequest->store(SIGINT); return TRUE;
+        case CTRL_C_EVENT: return SIGINT;
         case CTRL_BREAK_EVENT:
-        case CTRL_CLOSE_EVENT: stopRequest->store(SIGTERM); return TRUE;
-        default: return FALSE;
+        case CTRL_CLOSE_EVENT: return SIGTERM;
+        default: return 0;
     }
+}
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    const int signal = signalOf(event);
+    if (signal == 0) return FALSE;
+    switch (mode.load()) {
+        case Mode::None: return FALSE;
+        case Mode::Flag: stopRequest->store(signal); return TRUE;
+        case Mode::End: {
+            const std::string line = *programName + ": stopped by " + (signal == SIGINT ? "SIGINT" : "SIGTERM") + "\n";
+            // A line that can't be written changes nothing: the process ends all the same.
+            writeAtOnce(2, line.data(), line.size());
+            endProcess(128 + signal);
+        }
+        case Mode::Hold: {
+            {
+                std::lock_guard guard(heldLock());
+                if (heldSignal == 0) heldSignal = signal;
+            }
+            heldCame().notify_all();
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void handleConsoleEvents(Mode wanted) {
+    mode.store(wanted);
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 bool given(DWORD which) {
@@ -54,9 +111,30 @@ ClosedStreams guardStandardStreams() {
     return closed;
 }
 
+void endOnStopSignals(const char* program) {
+    programName = new std::string(program);
+    handleConsoleEvents(Mode::End);
+}
+
+void holdEndSignals() { handleConsoleEvents(Mode::Hold); }
+
+int waitForEndSignal() {
+    std::unique_lock guard(heldLock());
+    heldCame().wait(guard, [] { return heldSignal != 0; });
+    return heldSignal;
+}
+
+void wakeEndSignalWaiter(std::thread&) {
+    {
+        std::lock_guard guard(heldLock());
+        if (heldSignal == 0) heldSignal = Woken;
+    }
+    heldCame().notify_all();
+}
+
 void catchStopRequests(std::atomic<int>& stop) {
     stopRequest = &stop;
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    handleConsoleEvents(Mode::Flag);
 }
 
 int silenceStderr() {

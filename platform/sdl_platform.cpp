@@ -32,6 +32,9 @@ constexpr int ChangeGap = 16;
 constexpr std::size_t MostChanges = 32;
 // How long a closed window waits for its successor before it leaves all the same.
 constexpr int RetiredMs = 500;
+// How far the pointer may wander from where it rested, in pixels, before it counts as moved:
+// a jitter of a pixel or two is no movement.
+constexpr int PointerSlack = 3;
 
 KeyModifiers modifiersOf(Uint16 mod) {
     KeyModifiers m;
@@ -127,9 +130,12 @@ SdlPlatform::SdlPlatform(WindowFeed& feed, WindowOptions options) : feed_(feed),
 }
 
 SdlPlatform::~SdlPlatform() {
+    host_.reset();
     retired_.clear();
     window_.reset();
     if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
+    // What the window system watches goes before SDL closes it.
+    system_.reset();
     SDL_Quit();
 }
 
@@ -146,6 +152,7 @@ bool SdlPlatform::start(std::string& error) {
 
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (!filled(asked) && !displayReachable(error)) return false;
+    prepareVideo();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = videoFailure(asked);
         return false;
@@ -175,6 +182,11 @@ bool SdlPlatform::start(std::string& error) {
     return true;
 }
 
+bool SdlPlatform::showInHost(std::optional<std::uint32_t> id, std::string& error) {
+    host_ = system_->hostWindow(id, error);
+    return host_ != nullptr;
+}
+
 bool SdlPlatform::submit(Request& request) {
     std::unique_lock guard(requestLock_);
     if (finished_ || failed_) return false;
@@ -182,6 +194,7 @@ bool SdlPlatform::submit(Request& request) {
     SDL_Event wake{};
     wake.type = wakeEvent_;
     SDL_PushEvent(&wake);
+    wake_.notify_all();
     requestDone_.wait(guard, [&] { return request.done || failed_.load(); });
     return request.done && request.result;
 }
@@ -230,6 +243,16 @@ void SdlPlatform::retire() {
 
 bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     retire();
+    if (host_) {
+        // The window is there already, the other program's: the screen is placed in it anew.
+        hostedWidth_ = width;
+        hostedHeight_ = height;
+        hostPlaced_ = false;
+        frame_.assign(static_cast<std::size_t>(width) * height, 0);
+        incoming_.assign(frame_.size(), 0);
+        showEverything_ = true;
+        return true;
+    }
     if (!scaleChecked_ && options_.scale > 1) {
         // Said once, for the first window; every window after it has the same size. Fullscreen
         // has the whole display, a window what the desktop leaves free.
@@ -282,6 +305,7 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
                    "\": " + (filled(why) ? why : "it gives the window no surface to draw on");
         return false;
     }
+    SDL_GetGlobalMouseState(&pointerX_, &pointerY_);
     frame_.assign(static_cast<std::size_t>(width) * height, 0);
     incoming_.assign(frame_.size(), 0);
     window_ = std::move(w);
@@ -333,6 +357,7 @@ void SdlPlatform::handleEvent(const void* raw) {
             break;
         }
         case SDL_MOUSEBUTTONDOWN: feed_.pointerPressed(); break;
+        case SDL_MOUSEMOTION: followPointer(); break;
         case SDL_TEXTINPUT:
             if (heldPress_) break;
             for (const char32_t c : decodeUtf8(event.text.text))
@@ -391,7 +416,41 @@ void SdlPlatform::followDisplay() {
     SDL_SetWindowPosition(window, display.x + (display.w - place.w) / 2, display.y + (display.h - place.h) / 2);
 }
 
+// The pointer is told of once it is more than a few pixels from where it rested when the
+// window opened, and from then on rests where it was told of.
+void SdlPlatform::followPointer() {
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const int dx = x - pointerX_, dy = y - pointerY_;
+    if (dx * dx + dy * dy <= PointerSlack * PointerSlack) return;
+    pointerX_ = x;
+    pointerY_ = y;
+    feed_.pointerMoved();
+}
+
+// Takes the screen rows changed since the last refresh (every row with `everything`) into
+// the frame; returns the areas of the screen to show again, none when nothing changed.
+std::vector<ScreenArea> SdlPlatform::takeScreen(int width, int height, bool everything) {
+    int first = 0, last = 0;
+    if (!feed_.takeRows(incoming_.data(), width, height, everything, first, last)) {
+        if (!everything) return {};
+        first = 0;  // no screen behind the window yet: show what the frame holds
+        last = height - 1;
+    }
+    showEverything_ = false;
+    // Only what changed is widened and handed on: on a menu that is the moving frame.
+    if (!everything) return takeChanges(incoming_.data(), frame_.data(), width, first, last, ChangeGap, MostChanges);
+    std::copy(incoming_.begin() + static_cast<std::ptrdiff_t>(first) * width,
+              incoming_.begin() + static_cast<std::ptrdiff_t>(last + 1) * width,
+              frame_.begin() + static_cast<std::ptrdiff_t>(first) * width);
+    return {{0, first, width - 1, last}};
+}
+
 void SdlPlatform::refresh() {
+    if (host_) {
+        refreshHost();
+        return;
+    }
     if (!window_) return;
     Window& w = *window_;
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
@@ -416,27 +475,11 @@ void SdlPlatform::refresh() {
         everything = true;
         presentAll_ = true;
     }
-    int first = 0, last = 0;
-    if (!feed_.takeRows(incoming_.data(), w.width, w.height, everything, first, last)) {
-        if (everything) {
-            first = 0;  // no screen behind the window yet: show what the frame holds
-            last = w.height - 1;
-        } else {
-            if (presentAll_) SDL_UpdateWindowSurface(w.window);
-            presentAll_ = false;
-            return;
-        }
-    }
-    showEverything_ = false;
-    // Only what changed is widened and handed on: on a menu that is the moving frame.
-    std::vector<ScreenArea> areas;
-    if (everything) {
-        std::copy(incoming_.begin() + static_cast<std::ptrdiff_t>(first) * w.width,
-                  incoming_.begin() + static_cast<std::ptrdiff_t>(last + 1) * w.width,
-                  frame_.begin() + static_cast<std::ptrdiff_t>(first) * w.width);
-        areas.push_back({0, first, w.width - 1, last});
-    } else {
-        areas = takeChanges(incoming_.data(), frame_.data(), w.width, first, last, ChangeGap, MostChanges);
+    const std::vector<ScreenArea> areas = takeScreen(w.width, w.height, everything);
+    if (areas.empty()) {
+        if (presentAll_) SDL_UpdateWindowSurface(w.window);
+        presentAll_ = false;
+        return;
     }
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     std::vector<SDL_Rect> rects;
@@ -466,6 +509,40 @@ void SdlPlatform::refresh() {
     }
 }
 
+// The screen in another program's window: placed anew when the window's size changes,
+// handed over whole when the window lost what it showed, and otherwise as the screen
+// changes. The window going away ends serving, normally.
+void SdlPlatform::refreshHost() {
+    const HostWindow::News news = host_->look();
+    if (news.gone) {
+        farewell_ = "the window it drew in is gone; ending";
+        finished_ = true;
+        return;
+    }
+    if (hostedWidth_ == 0) return;
+    HostWindow& host = *host_;
+    bool everything = showEverything_;
+    bool showAll = news.exposed;
+    if (news.resized || !hostPlaced_) {
+        const int scale = fittingScale(hostedWidth_, hostedHeight_, host.width(), host.height(), host.height());
+        hostPlacement_ = centred(hostedWidth_, hostedHeight_, scale, host.width(), host.height());
+        std::fill(host.pixels(), host.pixels() + static_cast<std::size_t>(host.pitch()) * host.height(), 0u);
+        hostPlaced_ = true;
+        everything = true;
+        showAll = true;
+    }
+    const std::vector<ScreenArea> areas = takeScreen(hostedWidth_, hostedHeight_, everything);
+    for (const ScreenArea& area : areas) {
+        scaleArea(frame_.data(), hostedWidth_, area, hostPlacement_, host.pixels(), host.pitch(), host.width(),
+                  host.height());
+        if (showAll) continue;
+        const TargetRect rect = targetRect(hostPlacement_, area, host.width(), host.height());
+        host.show(rect.x, rect.y, rect.width, rect.height);
+    }
+    if (showAll) host.show(0, 0, host.width(), host.height());
+    if (showAll || !areas.empty()) host.flush();
+}
+
 bool SdlPlatform::serve(std::string& error) {
     using Clock = std::chrono::steady_clock;
     auto nextRefresh = Clock::now();
@@ -491,7 +568,20 @@ bool SdlPlatform::serve(std::string& error) {
         }
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextRefresh - Clock::now());
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(wait.count(), 1)))) {
+        bool arrived = false;
+        if (host_) {
+            // SDL has no window to wait on and would look for events every millisecond: the
+            // thread sleeps until a request, the end or the next refresh instead.
+            {
+                std::unique_lock guard(requestLock_);
+                wake_.wait_for(guard, std::max(wait, std::chrono::milliseconds(1)),
+                               [&] { return !requests_.empty() || finished_.load(); });
+            }
+            arrived = SDL_PollEvent(&event);
+        } else {
+            arrived = SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(wait.count(), 1)));
+        }
+        if (arrived) {
             do {
                 if (event.type != wakeEvent_) handleEvent(&event);
             } while (!failed_ && SDL_PollEvent(&event));
@@ -505,6 +595,7 @@ bool SdlPlatform::serve(std::string& error) {
     requestDone_.notify_all();
     if (failed_) {
         // The windows may be gone already; the caller ends the process without them.
+        claimEnding();
         error = failure_;
         return false;
     }
@@ -514,7 +605,11 @@ bool SdlPlatform::serve(std::string& error) {
 }
 
 void SdlPlatform::finish() {
-    finished_ = true;
+    {
+        std::lock_guard guard(requestLock_);
+        finished_ = true;
+    }
+    wake_.notify_all();
     SDL_Event wake{};
     wake.type = wakeEvent_;
     SDL_PushEvent(&wake);

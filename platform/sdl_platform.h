@@ -12,15 +12,18 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/key_conversion.h"
 #include "platform/platform.h"
+#include "platform/scaling.h"
 
 namespace fogloom::platform {
 
 class WindowSystem;
+class HostWindow;
 
 class SdlPlatform final : public Platform {
 public:
@@ -40,6 +43,14 @@ public:
     bool serve(std::string& error);
     // Ends serve() from any thread.
     void finish();
+    // Between start() and serve(): the screen is shown in a window that another program owns
+    // (`id`), or on the root window (no id), instead of in windows of the program's own; at
+    // the largest whole scale that the window holds, centred on black, following its size.
+    // False, with the reason in one line, when there is no such window to draw in here.
+    bool showInHost(std::optional<std::uint32_t> id, std::string& error);
+    // After serve() returned true: what to say when it ended because the window it drew in
+    // went away (empty otherwise). That is a normal end: a screensaver was closed.
+    const std::string& farewell() const { return farewell_; }
 
     bool openWindow(int width, int height, const std::string& title) override;
     void closeWindow() override;
@@ -58,7 +69,10 @@ private:
     void dropRetired();
     void handleEvent(const void* event);
     void followDisplay();
+    void followPointer();
+    std::vector<ScreenArea> takeScreen(int width, int height, bool everything);
     void refresh();
+    void refreshHost();
     void openAudio();
 
     WindowFeed& feed_;
@@ -73,9 +87,11 @@ private:
     std::vector<std::unique_ptr<Window>> retired_;
     std::chrono::steady_clock::time_point retiredAt_{};
     KeyModifiers lastModifiers_{};
-    bool heldPress_ = false;  // the last key pressed was down before the window had the keyboard
+    bool heldPress_ = false;           // the last key pressed was down before the window had the keyboard
+    int pointerX_ = 0, pointerY_ = 0;  // where the pointer rested when the window opened
     std::mutex requestLock_;
     std::condition_variable requestDone_;
+    std::condition_variable wake_;  // a request came, or the end (waited on in another program's window)
     std::deque<Request*> requests_;
     std::atomic<bool> finished_{false};
     std::atomic<bool> failed_{false};
@@ -86,6 +102,12 @@ private:
     std::vector<std::uint32_t> frame_;      // the screen as shown, XRGB8888, one pixel per pixel
     std::vector<std::uint32_t> incoming_;   // the rows the screen hands over, before comparing
     std::vector<std::uint32_t> converted_;  // the window's pixels, when its surface is no XRGB8888
+    // Another program's window shown in instead of the program's own, and the screen in it.
+    std::unique_ptr<HostWindow> host_;
+    int hostedWidth_ = 0, hostedHeight_ = 0;  // the screen's; 0 before it opens
+    bool hostPlaced_ = false;                 // the screen's place in the window is settled
+    Placement hostPlacement_{};
+    std::string farewell_;
     // Audio, used from the program's thread only.
     bool audioTried_ = false;
     std::uint32_t audioDevice_ = 0;

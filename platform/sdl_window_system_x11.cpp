@@ -207,6 +207,10 @@ public:
         }
     }
 
+    std::unique_ptr<HostWindow> hostWindow(std::optional<std::uint32_t> id, std::string& error) override {
+        return x11HostWindow(id, error);
+    }
+
 private:
     Display* display_ = nullptr;  // the program's own connection, for the display's size
     int randrEvents_ = -1;        // the first event number of RandR, -1 without it

@@ -11,6 +11,8 @@ bool filled(const char* text) { return text != nullptr && *text != '\0'; }
 
 }  // namespace
 
+void prepareVideo() { prepareWaylandVideo(); }
+
 // SDL tries every video driver in turn, and those it tries on the way print their own
 // complaints; with no driver asked for, name the display that can't be reached first.
 bool displayReachable(std::string& error) {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct SDL_Rect;
@@ -14,6 +16,29 @@ struct SDL_Window;
 struct SDL_SysWMmsg;
 
 namespace fogloom::platform {
+
+// A window that another program owns and hands over to be drawn in (a screensaver
+// framework's), or the root window. The program only draws in it: it never maps, moves,
+// resizes, retitles or destroys it, and never asks for the keyboard.
+class HostWindow {
+public:
+    // What the window system said about the window since the last look.
+    struct News {
+        bool resized = false;  // a new size: pixels() is new, black, and the window shows none of it yet
+        bool exposed = false;  // the window shows what it held no longer: hand it all over again
+        bool gone = false;     // the window is no more (its owner destroyed it)
+    };
+    virtual ~HostWindow() = default;
+    virtual News look() = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // The pixels the window is given, XRGB8888, pitch() pixels a row.
+    virtual std::uint32_t* pixels() = 0;
+    virtual int pitch() const = 0;
+    // Hands a rectangle of pixels() to the window; `flush` after the last of a refresh.
+    virtual void show(int x, int y, int width, int height) = 0;
+    virtual void flush() = 0;
+};
 
 class WindowSystem {
 public:
@@ -55,7 +80,15 @@ public:
     // Reads a message of the system's own for the keyboard. Systems whose keys reach a
     // window only when pressed while it has the keyboard need nothing here.
     virtual KeyMessage readKeyMessage(const SDL_SysWMmsg&) { return KeyMessage::Other; }
+    // The window `id` of another program, or the root window when there is no id, to draw
+    // in. None, with the reason in one line, when there is no such window or the system
+    // has no way of drawing in one.
+    virtual std::unique_ptr<HostWindow> hostWindow(std::optional<std::uint32_t> id, std::string& error);
 };
+
+// Before SDL's video starts: what the window systems of the target ask of SDL then, such as
+// the ways of theirs that SDL is not to take.
+void prepareVideo();
 
 // Before SDL starts, with no video driver asked for: false, with the reason, when there is
 // plainly no display to reach.
@@ -72,10 +105,16 @@ std::unique_ptr<WindowSystem> windowSystemFor(const std::string& driver);
 // The systems, each from its own file; a build has those of its target.
 std::unique_ptr<WindowSystem> x11WindowSystem();
 std::unique_ptr<WindowSystem> waylandWindowSystem();
+// What the Wayland system asks of SDL before its video starts.
+void prepareWaylandVideo();
+std::unique_ptr<HostWindow> x11HostWindow(std::optional<std::uint32_t> id, std::string& error);
 
 // Ends the process at once with `line` as its last words on stderr, running nothing more:
 // for a window system that can't go on, from whatever thread notices it.
 [[noreturn]] void endAtOnce(const char* line, std::size_t length);
+// Before the window thread ends the process for a failure of its own: should another thread
+// be ending it already (endAtOnce), waits for that instead, so that one line is said.
+void claimEnding();
 // Where those last words go while descriptor 2 is kept quiet (-1: descriptor 2 again).
 void sendLastWordsTo(int descriptor);
 

@@ -3,6 +3,12 @@
 /proc/PID/stat) and its resident memory (VmRSS), under Xvfb, at each scale asked for.
 
     scripts/measure-idle.py [--app build/fogloom] [--seconds 10] [SCALE ...]   (default: 1 4)
+
+With --demo, the demo instead, in windows of its own and drawn in another program's window
+(tests/e2e/host_window) as a screensaver framework hands it over: while it draws picture
+after picture (--hold 0) and while it holds a finished picture.
+
+    scripts/measure-idle.py --demo [--host-tool build/tests/e2e/host_window] [--seconds 10]
 """
 import argparse
 import os
@@ -79,12 +85,74 @@ def measure(app, scale, seconds):
         server.wait()
 
 
+def peak_resident_mb(pid):
+    with open(f"/proc/{pid}/status", encoding="ascii") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+def measure_demo(app, host_tool, place, hold, seconds):
+    """The demo's CPU share over `seconds`, its resident memory then and at its peak. `place`
+    is ("window", scale) for a window of its own or ("host", width, height) for a window of
+    host_window's; `hold` the --hold of the demo (0: one picture after another)."""
+    server, display = start_xvfb(1920, 1200)
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="no-such-driver")
+    env.pop("XSCREENSAVER_WINDOW", None)
+    host = None
+    arguments = [app, "--demo", "--quiet", "--seed", "7", "--hold", str(hold)]
+    if place[0] == "host":
+        host = subprocess.Popen([host_tool, str(place[1]), str(place[2])], env=env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, text=True)
+        arguments += ["--window-id", host.stdout.readline().split()[0]]
+    else:
+        arguments += ["--scale", str(place[1])]
+    program = subprocess.Popen(arguments, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # The first picture is drawn (50 layers at most take about two seconds), so that a
+        # held one is held when the measuring starts.
+        time.sleep(4)
+        if program.poll() is not None:
+            sys.exit(f"{place}: the demo ended early")
+        start_cpu, start = cpu_seconds(program.pid), time.monotonic()
+        time.sleep(seconds)
+        used = cpu_seconds(program.pid) - start_cpu
+        elapsed = time.monotonic() - start
+        return 100 * used / elapsed, resident_mb(program.pid), peak_resident_mb(program.pid)
+    finally:
+        program.kill()
+        program.wait()
+        if host is not None:
+            host.stdin.close()
+            host.wait()
+        server.terminate()
+        server.wait()
+
+
+def main_demo(args):
+    print(f"the demo under Xvfb, --seed 7, {args.seconds:g} s each; {processor()}")
+    print("where                                   hold  cpu (% of a core)  resident (MB)  peak (MB)")
+    places = [(("window", 1), "its own window, scale 1"), (("window", 2), "its own window, scale 2"),
+              (("host", 700, 600), "hosted in 700 x 600 (scale 1)"),
+              (("host", 1200, 1100), "hosted in 1200 x 1100 (scale 2)")]
+    for hold in (0, 600):
+        for place, name in places:
+            cpu, rss, peak = measure_demo(args.app, args.host_tool, place, hold, args.seconds)
+            print(f"{name:38}  {hold:4}  {cpu:17.1f}  {rss:13.1f}  {peak:9.1f}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", default=os.path.join(ROOT, "build", "fogloom"))
     parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--demo", action="store_true")
+    parser.add_argument("--host-tool", default=os.path.join(ROOT, "build", "tests", "e2e", "host_window"))
     parser.add_argument("scales", nargs="*", type=int, default=[1, 4])
     args = parser.parse_args()
+    if args.demo:
+        main_demo(args)
+        return
     print(f"idle shape menu under Xvfb, {args.seconds:g} s each; {processor()}")
     print("scale  cpu (% of a core)  resident (MB)")
     for scale in args.scales:

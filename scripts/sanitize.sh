@@ -28,10 +28,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== ThreadSanitizer: unit tests and the real window under Xvfb"
 configure build-tsan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DFOGLOOM_SANITIZE=thread
 cmake --build build-tsan -j"$jobs"
-# Under Wayland the windows go without libdecor's title bars here: its cairo plugin, built
-# without ThreadSanitizer, crashes inside SDL under it (a SEGV in uninstrumented code; the
-# plain builds run it without fault).
-SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR=0 \
+# (Under Wayland the program keeps SDL from libdecor itself: see README's Wayland paragraph.)
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -j1
 

@@ -39,10 +39,13 @@ public:
     void keyTyped(std::uint32_t keyValue) override { keyQueue().add(keyValue); }
     void pointerPressed() override { presses_.fetch_add(1); }
     std::uint64_t presses() const { return presses_.load(); }
+    void pointerMoved() override { moves_.fetch_add(1); }
+    std::uint64_t moves() const { return moves_.load(); }
 
 private:
     std::array<std::uint32_t, 256> lookup_{};
     std::atomic<std::uint64_t> presses_{0};
+    std::atomic<std::uint64_t> moves_{0};
 };
 
 ScreenFeed& theFeed() {
@@ -83,5 +86,7 @@ void convertRows(const Screen& screen, const std::uint32_t* lookup, std::uint32_
 platform::WindowFeed& screenFeed() { return theFeed(); }
 
 std::uint64_t pointerPresses() { return theFeed().presses(); }
+
+std::uint64_t pointerMoves() { return theFeed().moves(); }
 
 }  // namespace fogloom

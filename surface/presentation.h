@@ -15,5 +15,7 @@ platform::WindowFeed& screenFeed();
 
 // How many times a mouse button was pressed in the window since the program started.
 std::uint64_t pointerPresses();
+// How many times the pointer moved more than a few pixels over the window since then.
+std::uint64_t pointerMoves();
 
 }  // namespace fogloom

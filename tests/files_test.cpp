@@ -2,8 +2,6 @@
 // (decoded again with giflib, frame by frame) and the picture's text chunks.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "files/picture_info.h"
 #include "files/png_file.h"
 #include "files/whole_file.h"
+#include "files_fixture.h"
 #include "layers/picture.h"
 #include "test_system.h"
 
@@ -27,56 +26,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for every test, removed afterwards.
-class FilesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const std::string made = testing::newTemporaryFolder("fogloom-files");
-        ASSERT_NE(made, "");
-        folder_ = fs::u8path(made);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
-    std::set<std::string> names() const {
-        std::set<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder_)) found.insert(entry.path().filename().string());
-        return found;
-    }
-    static void put(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-    static std::string contents(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    fs::path folder_;
-};
+INSTANTIATE_TEST_SUITE_P(Temporaries, BothTemporaries, ::testing::ValuesIn(testing::temporaryKinds()),
+                         [](const auto& test) { return std::string(test.param ? "Unnamed" : "Named"); });
 
-// A picture of every grey level in a pattern no filter predicts: 0x00LLLLLL.
-std::vector<std::uint32_t> greyPattern(int width, int height, int salt) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const std::uint32_t level =
-            static_cast<std::uint32_t>((i * 7919 + static_cast<std::size_t>(salt) * 104729) % 256);
-        pixels[i] = level * 0x010101u;
-    }
-    return pixels;
-}
-
-PixelView viewOf(std::vector<std::uint32_t>& pixels, int width, int height) {
-    return PixelView{reinterpret_cast<std::uint8_t*>(pixels.data()), width, height, 4};
-}
-
-TEST_F(FilesTest, CommitReplacesTheTargetKeepsItsModeAndLeavesNothingElse) {
+TEST_P(BothTemporaries, CommitReplacesTheTargetKeepsItsModeAndLeavesNothingElse) {
     const std::string target = path("picture.png");
     put(target, "old");
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const fs::perms mode = fs::status(target).permissions();  // 0640, or what the system keeps of it
     PendingFile file(target);
     ASSERT_TRUE(file.ok()) << file.error();
-    EXPECT_EQ(names().size(), 2u) << "the temporary lies beside the target";
+    if (unnamed())
+        EXPECT_EQ(names(), std::set<std::string>{"picture.png"}) << "the temporary has no name";
+    else
+        EXPECT_EQ(names().size(), 2u) << "the temporary lies beside the target";
     EXPECT_EQ(contents(target), "old") << "the target is untouched while the file is written";
     ASSERT_TRUE(file.write("new bytes", 9));
     ASSERT_TRUE(file.finish());
@@ -87,7 +50,7 @@ TEST_F(FilesTest, CommitReplacesTheTargetKeepsItsModeAndLeavesNothingElse) {
     EXPECT_EQ(names(), std::set<std::string>{"picture.png"});
 }
 
-TEST_F(FilesTest, AFileNeverCommittedLeavesTheTargetAsItWas) {
+TEST_P(BothTemporaries, AFileNeverCommittedLeavesTheTargetAsItWas) {
     const std::string target = path("picture.png");
     put(target, "old");
     {
@@ -98,37 +61,6 @@ TEST_F(FilesTest, AFileNeverCommittedLeavesTheTargetAsItWas) {
     EXPECT_EQ(contents(target), "old");
     EXPECT_EQ(names(), std::set<std::string>{"picture.png"});
 }
-
-struct FailureCase {
-    const char* name;
-    const char* target;  // relative to the test's folder unless absolute
-    const char* reason;
-};
-
-class WriteFailures : public FilesTest, public ::testing::WithParamInterface<FailureCase> {};
-
-TEST_P(WriteFailures, ReportTheReasonInWordsAndLeaveNoTrace) {
-    const FailureCase& c = GetParam();
-    fs::create_directory(path("folder"));
-    put(path("folder/inside"), "x");
-    const std::set<std::string> before = names();
-    const std::string target = c.target[0] == '/' ? c.target : path(c.target);
-    std::string error;
-    const std::vector<TextChunk> text;
-    std::vector<std::uint32_t> pixels = greyPattern(300, 200, 1);
-    EXPECT_FALSE(writePngFile(target, viewOf(pixels, 300, 200), 1, text, error));
-    EXPECT_EQ(error, target + ": " + c.reason);
-    EXPECT_EQ(names(), before);
-    EXPECT_EQ(contents(path("folder/inside")), "x");
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, WriteFailures,
-                         ::testing::Values(FailureCase{"DeviceFull", "/dev/full", "no space left on device"},
-                                           FailureCase{"MissingFolder", "missing/picture.png", "no such folder"},
-                                           FailureCase{"FolderAsTarget", "folder", "is a directory"},
-                                           FailureCase{"FileAsFolder", "folder/inside/picture.png",
-                                                       "a part of the path is not a folder"}),
-                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FilesTest, AReadOnlyFolderIsRefusedWithPermissionDenied) {
     if (!testing::folderPermissionsBind())
@@ -143,7 +75,7 @@ TEST_F(FilesTest, AReadOnlyFolderIsRefusedWithPermissionDenied) {
     EXPECT_EQ(contents(path("locked/picture.png")), "old");
 }
 
-TEST_F(FilesTest, AGroupIsCommittedWholeOrNotAtAll) {
+TEST_P(BothTemporaries, AGroupIsCommittedWholeOrNotAtAll) {
     // The second rename fails (its target became a folder that is not empty): the first
     // target gets back what it held, and no temporary or backup is left.
     const std::string first = path("out.png"), second = path("canvas.png"), third = path("new.png");
@@ -164,22 +96,7 @@ TEST_F(FilesTest, AGroupIsCommittedWholeOrNotAtAll) {
     EXPECT_EQ(names(), (std::set<std::string>{"out.png", "canvas.png"}));
 }
 
-TEST_F(FilesTest, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
-    put(path("real.png"), "old");
-    std::error_code refused;
-    fs::create_symlink("real.png", path("link.png"), refused);
-    if (refused) GTEST_SKIP() << "no symbolic link can be made here: " << refused.message();
-    std::vector<std::uint32_t> pixels = greyPattern(4, 4, 2);
-    std::string error;
-    ASSERT_TRUE(writePngFile(path("link.png"), viewOf(pixels, 4, 4), 1, {}, error)) << error;
-    EXPECT_TRUE(fs::is_symlink(path("link.png")));
-    DecodedPng png;
-    ASSERT_TRUE(readPngFile(path("real.png"), png, error)) << error;
-    EXPECT_EQ(png.pixels, pixels);
-    EXPECT_EQ(names(), (std::set<std::string>{"link.png", "real.png"}));
-}
-
-TEST_F(FilesTest, ThreadsWritingTheSameTargetLeaveOneWholeFile) {
+TEST_P(BothTemporaries, ThreadsWritingTheSameTargetLeaveOneWholeFile) {
     constexpr int Threads = 6, Rounds = 8;
     const std::string target = path("shared.png");
     std::vector<std::vector<std::uint32_t>> pictures;
@@ -203,6 +120,66 @@ TEST_F(FilesTest, ThreadsWritingTheSameTargetLeaveOneWholeFile) {
         for (int x = 0; x < 128; x += 2) unscaled.push_back(png.pixels[static_cast<std::size_t>(y) * 128 + x]);
     EXPECT_NE(std::find(pictures.begin(), pictures.end(), unscaled), pictures.end());
     EXPECT_EQ(names(), std::set<std::string>{"shared.png"});
+}
+
+TEST_P(BothTemporaries, AClaimNeverReplacesAFileAndCanTryAnotherName) {
+    // The second name is taken: the first, given already, is taken back.
+    put(path("taken.png"), "someone else's");
+    PendingFile gif(path("taken.gif")), png(path("taken.png"));
+    for (PendingFile* file : {&gif, &png}) {
+        ASSERT_TRUE(file->write("mine", 4));
+        ASSERT_TRUE(file->finish());
+    }
+    PendingFile* both[] = {&gif, &png};
+    std::string error;
+    EXPECT_EQ(claimFiles(both, error), Claim::Taken);
+    EXPECT_EQ(contents(path("taken.png")), "someone else's");
+    std::set<std::string> visible;
+    for (const std::string& name : names())
+        if (name[0] != '.') visible.insert(name);
+    EXPECT_EQ(visible, std::set<std::string>{"taken.png"}) << "neither name is given when one is taken";
+
+    gif.setName("free.gif");
+    png.setName("free.png");
+    EXPECT_EQ(gif.target(), path("free.gif"));
+    ASSERT_EQ(claimFiles(both, error), Claim::Placed) << error;
+    EXPECT_EQ(contents(path("free.gif")), "mine");
+    EXPECT_EQ(contents(path("free.png")), "mine");
+    EXPECT_EQ(names(), (std::set<std::string>{"free.gif", "free.png", "taken.png"}));
+}
+
+TEST_P(BothTemporaries, ThreadsClaimingOneNameEachKeepTheirOwnFile) {
+    constexpr int Threads = 8;
+    std::vector<std::string> errors(Threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&, t] {
+            PendingFile file(path("1.txt"));
+            const std::string text = "thread " + std::to_string(t);
+            if (!file.write(text.data(), text.size()) || !file.finish()) {
+                errors[t] = file.error();
+                return;
+            }
+            PendingFile* one[] = {&file};
+            for (int number = 1; number <= Threads; ++number) {
+                file.setName(std::to_string(number) + ".txt");
+                const Claim claim = claimFiles(one, errors[t]);
+                if (claim == Claim::Placed) return;
+                if (claim == Claim::Failed) return;
+            }
+            errors[t] = "no name left";
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& error : errors) EXPECT_EQ(error, "");
+    std::set<std::string> texts, expected, files;
+    for (int t = 0; t < Threads; ++t) {
+        texts.insert(contents(path(std::to_string(t + 1) + ".txt")));
+        expected.insert("thread " + std::to_string(t));
+        files.insert(std::to_string(t + 1) + ".txt");
+    }
+    EXPECT_EQ(texts, expected) << "every thread's file is there once";
+    EXPECT_EQ(names(), files);
 }
 
 // A sink that takes `room` bytes and then fails as a full disk would.

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "app/main_loop.h"
@@ -50,7 +51,8 @@ TEST(OptionsTest, HelpAndVersionAnswerOnStandardOutput) {
         EXPECT_FALSE(line.options);
         EXPECT_EQ(line.status, 0);
         EXPECT_EQ(line.out.rfind("usage: fogloom ", 0), 0u) << line.out;
-        for (const char* option : {"--scale", "--fullscreen", "--seed", "--save", "--demo", "--hold", "--quiet"})
+        for (const char* option :
+             {"--scale", "--fullscreen", "--seed", "--save", "--demo", "--hold", "--quiet", "--window-id", "--root"})
             EXPECT_NE(line.out.find(option), std::string::npos) << option;
         EXPECT_EQ(line.err, "");
     }
@@ -91,6 +93,20 @@ TEST(OptionsTest, BadOptionsGiveOneReasonAndTheUsage) {
         {{"--demo=0"}, "--demo takes no value"},
         {{"--hold", "3"}, "--hold needs --demo"},
         {{"--quiet", "--hold", "3", "--fullscreen"}, "--hold needs --demo"},
+        {{"--window-id", "5"}, "--window-id needs --demo: the menus need a keyboard of their own"},
+        {{"--root", "--quiet"}, "--root needs --demo: the menus need a keyboard of their own"},
+        {{"--demo", "--window-id", "abc"}, "--window-id takes a window id, decimal or 0x hexadecimal, not 'abc'"},
+        {{"--demo", "--window-id", "0x"}, "--window-id takes a window id, decimal or 0x hexadecimal, not '0x'"},
+        {{"--demo", "--window-id", "0x1g"}, "--window-id takes a window id, decimal or 0x hexadecimal, not '0x1g'"},
+        {{"--demo", "--window-id", "-5"}, "--window-id takes a window id, decimal or 0x hexadecimal, not '-5'"},
+        {{"--demo", "--window-id", "4294967296"},
+         "--window-id takes a window id, decimal or 0x hexadecimal, not '4294967296'"},
+        {{"--demo", "--window-id", ""}, "--window-id takes a window id, decimal or 0x hexadecimal, not ''"},
+        {{"--demo", "--window-id", "5", "--root"}, "--window-id and --root: give one place to draw"},
+        {{"--demo", "--root", "--fullscreen"}, "--fullscreen opens a window of its own; not with --root"},
+        {{"--demo", "--window-id", "5", "--scale", "2"},
+         "--scale is not for --window-id: the size of the window drawn in sets it"},
+        {{"--demo", "--window-id", "5", "--window-id", "6"}, "--window-id was given twice"},
     };
     for (const auto& c : cases) {
         const CommandLine line = parse(c.arguments);
@@ -100,6 +116,49 @@ TEST(OptionsTest, BadOptionsGiveOneReasonAndTheUsage) {
         const std::string firstLine = line.err.substr(0, line.err.find('\n'));
         EXPECT_EQ(firstLine, std::string("fogloom: ") + c.reason);
         EXPECT_NE(line.err.find("usage: fogloom "), std::string::npos);
+    }
+}
+
+TEST(OptionsTest, TheDemoTakesAWindowToDrawInFromTheFlagOrTheVariable) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* variable;  // XSCREENSAVER_WINDOW
+        std::optional<std::uint32_t> window;
+        bool root;
+    } cases[] = {
+        {{"--demo", "--window-id", "12345"}, nullptr, 12345, false},
+        {{"--window-id", "0x3a0000f", "--demo"}, nullptr, 0x3a0000f, false},
+        {{"--demo", "--window-id", "0X1F"}, nullptr, 0x1f, false},
+        {{"--demo", "--window-id", "4294967295"}, nullptr, 0xFFFFFFFFu, false},
+        {{"--demo", "--root"}, nullptr, std::nullopt, true},
+        {{"--demo"}, "0x400001", 0x400001, false},
+        {{"--demo", "--quiet"}, "4194305", 4194305, false},
+        // The command line comes first.
+        {{"--demo", "--window-id", "7"}, "0x400001", 7, false},
+        {{"--demo", "--root"}, "0x400001", std::nullopt, true},
+        {{"--demo", "--fullscreen"}, "0x400001", std::nullopt, false},
+        // Only the demo reads the variable: the classic program stays as it is.
+        {{}, "0x400001", std::nullopt, false},
+        {{"--scale", "2"}, "0x400001", std::nullopt, false},
+        {{"--demo"}, "", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parseCommandLine(c.arguments, c.variable);
+        ASSERT_TRUE(line.options) << line.err;
+        EXPECT_EQ(line.options->hostWindow, c.window) << c.arguments.size() << " " << (c.variable ? c.variable : "-");
+        EXPECT_EQ(line.options->onRoot, c.root);
+        EXPECT_EQ(line.options->hosted(), c.window.has_value() || c.root);
+        EXPECT_EQ(line.out + line.err, "");
+    }
+}
+
+TEST(OptionsTest, AVariableThatHoldsNoWindowIdIsOneLineAndStatus2) {
+    for (const char* variable : {"screen", "0x", "-1", "99999999999"}) {
+        const CommandLine line = parseCommandLine({"--demo"}, variable);
+        EXPECT_FALSE(line.options);
+        EXPECT_EQ(line.status, 2);
+        EXPECT_EQ(line.out, "");
+        EXPECT_EQ(line.err, std::string("fogloom: XSCREENSAVER_WINDOW holds no window id: '") + variable + "'\n");
     }
 }
 
@@ -313,6 +372,34 @@ TEST_F(OptionsTurnTest, DemoGoesOnWithNoKeyAndAKeyOrAClickEndsIt) {
         user.join();
         EXPECT_EQ(fresh.tones(), 2);
         EXPECT_EQ(keyQueue().size(), 0);
+        state.images = WorkImages();
+        closeScreen();
+    }
+    platform::install(platform_);
+}
+
+TEST_F(OptionsTurnTest, MovingThePointerEndsTheFullScreenDemoOnly) {
+    for (const bool fullscreen : {true, false}) {
+        platform::HeadlessPlatform fresh;
+        fresh.setOptions({.realPauses = false});
+        platform::install(fresh);
+        ProgramState state;
+        state.options.demo = true;
+        state.options.fullscreen = fullscreen;
+        state.options.holdSeconds = 0.5;
+        startProgram(state);
+        std::thread user([&] {
+            // The pointer moves while the first picture is held; in a window the show goes
+            // on, and a key ends it while the second is held.
+            while (fresh.tones() < 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            screenFeed().pointerMoved();
+            if (fullscreen) return;
+            while (fresh.tones() < 2) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            keyQueue().add(' ');
+        });
+        runDemo(state);
+        user.join();
+        EXPECT_EQ(fresh.tones(), fullscreen ? 1 : 2) << (fullscreen ? "full screen" : "in a window");
         state.images = WorkImages();
         closeScreen();
     }

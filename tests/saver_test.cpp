@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "app/main_loop.h"
 #include "app/saver.h"
 #include "files/picture_info.h"
 #include "files/png_file.h"
+#include "files/whole_file.h"
 #include "test_support.h"
 #include "test_system.h"
 
@@ -175,6 +179,111 @@ TEST_F(SaverTest, NamesOfOneSecondTakeANumber) {
     std::fclose(taken);
     EXPECT_EQ(PictureSaver::baseName(folder_, picture, 1765400000), first + "-2");
 }
+
+// Hands a saver `frames` frames of one grey level: a picture of that many layers.
+void feed(PictureSaver& saver, const SavedPicture& picture, int frames, std::uint32_t grey) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(PictureWidth) * PictureHeight, grey * 0x010101u);
+    saver.begin(picture);
+    for (int i = 0; i < frames; ++i)
+        saver.addFrame(PixelView{reinterpret_cast<std::uint8_t*>(pixels.data()), PictureWidth, PictureHeight, 4});
+}
+
+std::string bytesOf(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(SaverTest, TwoSaversRacingForOneNameKeepBothPictures) {
+    // Both pictures begin in one second, so both pick the same free name; whoever places its
+    // files second must take the next one instead of replacing the first.
+    const SavedPicture picture{"hexagons", 10, 5};
+    std::vector<std::string> saved;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        PictureSaver first(folder_, [&](const std::string& line) { warned(line); });
+        PictureSaver second(folder_, [&](const std::string& line) { warned(line); });
+        const std::time_t start = std::time(nullptr);
+        feed(first, picture, 3, 0x40);
+        feed(second, picture, 3, 0x80);
+        first.drain();
+        second.drain();
+        const bool oneSecond = std::time(nullptr) == start;
+        // A user's file turns up under the name both chose: it stays as it is.
+        const std::string chosen = PictureSaver::baseName(folder_, picture, start);
+        std::ofstream(chosen + ".png", std::ios::binary) << "the user's own";
+        first.finish();
+        second.finish();
+        first.drain();
+        second.drain();
+        saved = names();
+        if (!oneSecond) continue;  // the names came from two seconds: try again
+        EXPECT_EQ(bytesOf(chosen + ".png"), "the user's own");
+        break;
+    }
+    EXPECT_TRUE(warnings().empty()) << warnings()[0];
+    ASSERT_EQ(saved.size(), 5u) << "both pairs and the user's file";
+    std::set<std::uint32_t> greys;
+    for (const std::string& name : saved) {
+        if (!name.ends_with(".png")) continue;
+        files::DecodedPng png;
+        std::string error;
+        if (!files::readPngFile(folder_ + "/" + name, png, error)) continue;  // the user's file
+        greys.insert(png.view().get(0, 0));
+        EXPECT_TRUE(std::binary_search(saved.begin(), saved.end(), name.substr(0, name.size() - 4) + ".gif"))
+            << name << " has its GIF";
+    }
+    EXPECT_EQ(greys, (std::set<std::uint32_t>{0x404040, 0x808080}));
+}
+
+class SaverEnding : public SaverTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        SaverTest::SetUp();
+        files::allowUnnamedTemporaries(GetParam());
+    }
+    void TearDown() override {
+        files::allowUnnamedTemporaries(true);
+        SaverTest::TearDown();
+    }
+};
+
+TEST_P(SaverEnding, WritesWhatIsFinishedAndLeavesNothingOfWhatIsNot) {
+    PictureSaver saver(folder_, [&](const std::string& line) { warned(line); });
+    feed(saver, {"circles", 10, 1}, 10, 0x30);
+    saver.finish();
+    feed(saver, {"stars", 20, 2}, 6, 0x60);
+    saver.drain();
+    // The second picture's GIF is under way: with hidden names, its temporary is in the folder.
+    EXPECT_EQ(names().size(), GetParam() ? 2u : 3u);
+    saver.end();
+    const auto left = names();
+    ASSERT_EQ(left.size(), 2u) << left.back();
+    EXPECT_TRUE(left[0].ends_with("-circles-10.gif") && left[1].ends_with("-circles-10.png")) << left[0];
+    // Nothing handed over after the end is saved.
+    feed(saver, {"squares", 10, 3}, 10, 0x90);
+    saver.finish();
+    saver.drain();
+    EXPECT_EQ(names(), left);
+    EXPECT_TRUE(warnings().empty());
+}
+
+TEST_P(SaverEnding, APictureFinishedJustBeforeTheEndIsStillWritten) {
+    PictureSaver saver(folder_, [&](const std::string& line) { warned(line); });
+    feed(saver, {"triangles", 50, 4}, 50, 0x50);
+    saver.finish();
+    feed(saver, {"circles", 10, 5}, 4, 0x20);
+    saver.end();  // at once: the frames are still in the queue
+    const auto left = names();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_TRUE(left[1].ends_with("-triangles-50.png")) << left[1];
+    files::DecodedPng png;
+    std::string error;
+    ASSERT_TRUE(files::readPngFile(folder_ + "/" + left[1], png, error)) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, SaverEnding, ::testing::ValuesIn(testing::temporaryKinds()),
+                         [](const auto& test) { return std::string(test.param ? "Unnamed" : "Named"); });
 
 }  // namespace
 }  // namespace fogloom

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace fogloom::testing {
 
@@ -15,6 +16,10 @@ bool folderPermissionsBind();
 // Whether paths as long as POSIX allows (4095 bytes) work: not on Windows, whose paths end at
 // 259 characters unless long paths are turned on, which neither Wine nor a default Windows does.
 bool pathsOfPosixLength();
+
+// The temporaries whole files are written through here: unnamed ones (true) where the
+// system has them, and named ones (false) everywhere.
+std::vector<bool> temporaryKinds();
 
 // Whether the tests may mount a small tmpfs to fill (root on Linux).
 bool mayMountTmpfs();

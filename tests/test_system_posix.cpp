@@ -16,6 +16,8 @@ bool folderPermissionsBind() { return ::geteuid() != 0; }
 
 bool pathsOfPosixLength() { return true; }
 
+std::vector<bool> temporaryKinds() { return {true, false}; }
+
 bool mayMountTmpfs() { return ::geteuid() == 0; }
 
 }  // namespace fogloom::testing

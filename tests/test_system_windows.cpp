@@ -30,6 +30,8 @@ bool folderPermissionsBind() { return false; }
 
 bool pathsOfPosixLength() { return false; }
 
+std::vector<bool> temporaryKinds() { return {false}; }
+
 bool mayMountTmpfs() { return false; }
 
 }  // namespace fogloom::testing

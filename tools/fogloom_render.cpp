@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cinttypes>
@@ -23,6 +24,7 @@
 
 #include "cli/command_line.h"
 #include "files/png_file.h"
+#include "files/whole_file.h"
 #include "fogloom_version.h"
 #include "layers/picture.h"
 #include "platform/process.h"
@@ -135,6 +137,23 @@ std::string expand(const std::string& pattern, const char* option, const Job& jo
     return name;
 }
 
+// A file is named for what it holds: a name that ends otherwise is a usage error, so that no
+// PNG lands in "x.jpg". A device or pipe that exists (/dev/null, /dev/stdout) has no format of
+// its own and takes the bytes as they come.
+void checkExtension(const std::string& name, const char* option, const char* format, const char* extension) {
+    if (name.empty()) return;
+    const std::size_t length = std::char_traits<char>::length(extension);
+    if (name.size() >= length &&
+        std::equal(name.end() - static_cast<std::ptrdiff_t>(length), name.end(), extension,
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+        return;
+    std::error_code ignored;
+    const auto type = std::filesystem::status(name, ignored).type();
+    if (type == std::filesystem::file_type::character || type == std::filesystem::file_type::fifo) return;
+    throw UsageError{std::string(option) + " names a " + format + " file, but '" + name + "' does not end in " +
+                     extension};
+}
+
 Request parseRequest(const std::string& kindText, const std::string& layersText, const std::string& seedText,
                      const std::string& seedsText, const std::string& stateText, Request request,
                      const std::string& scaleText, const std::string& jobsText) {
@@ -182,6 +201,9 @@ Request parseRequest(const std::string& kindText, const std::string& layersText,
     }
     if (request.out.empty() && request.canvas.empty() && request.gif.empty())
         throw UsageError{"nothing to write: give --out, --canvas or --gif"};
+    checkExtension(request.out, "--out", "PNG", ".png");
+    checkExtension(request.canvas, "--canvas", "PNG", ".png");
+    checkExtension(request.gif, "--gif", "GIF", ".gif");
     return request;
 }
 
@@ -189,11 +211,12 @@ Request parseRequest(const std::string& kindText, const std::string& layersText,
 std::vector<fogloom::tools::RenderJob> planJobs(const Request& request) {
     std::vector<fogloom::tools::RenderJob> jobs;
     std::unordered_map<std::string, const char*> names;
+    fogloom::files::TargetIdentities identities;
     auto claim = [&](const std::string& pattern, const char* option, const Job& job) {
         if (pattern.empty()) return std::string();
         std::string name = expand(pattern, option, job, request.layers);
-        std::error_code ignored;
-        const std::string key = std::filesystem::absolute(name, ignored).lexically_normal().string();
+        // Two names for one file (a symbolic link, "./", a folder reached two ways) are one name.
+        const std::string key = identities.of(name);
         const auto [where, fresh] = names.emplace(key, option);
         if (!fresh) {
             if (where->second == option)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/whole_file.h"
-#include "platform/icon.h"
+#include "layers/icon.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 // pixels bottom row first as blue, green, red, alpha, then the AND mask, rows padded to
 // four bytes.
 std::vector<std::uint8_t> iconImage(int size) {
-    const std::vector<std::uint32_t> pixels = fogloom::platform::drawIcon(size);
+    const std::vector<std::uint32_t> pixels = fogloom::drawIcon(size);
     const auto maskRow = static_cast<std::size_t>((size + 31) / 32 * 4);
     std::vector<std::uint8_t> out;
     put32(out, 40);

@@ -57,12 +57,21 @@ Outcome makePicture(Batch& batch, const RenderJob& job, const WorkImages& images
     std::vector<std::unique_ptr<PendingFile>> pending;
     auto open = [&](const std::string& name) -> PendingFile* {
         if (name.empty()) return nullptr;
-        pending.push_back(std::make_unique<PendingFile>(name));
+        // A folder that is missing is made, as mkdir -p would; one that can't be is the failure.
+        std::string folderError;
+        if (const std::size_t slash = name.find_last_of('/');
+            slash != std::string::npos && slash > 0 && !files::makeFolders(name.substr(0, slash), folderError)) {
+            if (error.empty()) error = folderError;
+            return nullptr;
+        }
+        // A write waiting for a pipe's reader ends with the batch.
+        pending.push_back(std::make_unique<PendingFile>(name, &batch.stopSignal));
         return pending.back().get();
     };
     PendingFile* out = open(job.out);
     PendingFile* canvas = open(job.canvas);
     PendingFile* gifFile = open(job.gif);
+    if (!error.empty()) return Outcome::Failed;
     for (const auto& file : pending) {
         if (!file->ok()) {
             error = file->error();
@@ -122,7 +131,9 @@ void runWorker(Batch& batch) {
             const std::size_t index = batch.next.fetch_add(1);
             if (index >= batch.jobs.size()) break;
             std::string error;
-            const Outcome outcome = makePicture(batch, batch.jobs[index], images, error);
+            Outcome outcome = makePicture(batch, batch.jobs[index], images, error);
+            // A write cut short by the stop is no failure of its own.
+            if (outcome == Outcome::Failed && batch.stopSignal.load() != 0) outcome = Outcome::Stopped;
             if (outcome == Outcome::Failed) batch.fail(error);
             if (outcome != Outcome::Written) break;
             batch.written.fetch_add(1);

@@ -39,10 +39,9 @@ struct BatchResult {
 // The generator's state after seedRandom(seed), as a picture made from that seed starts.
 std::uint32_t stateFromSeed(long long seed);
 
-// Makes every job. Stops early, dropping the pictures under way and their temporaries, after
-// the first failure or once `stop` holds a value other than 0. `progress`, when set, sees the
-// number of pictures written about four times a second and once at the end, on the calling
-// thread.
+// Makes every job, and the missing folders its files go to (as mkdir -p). Stops early, dropping the pictures under way
+// and their temporaries, after the first failure or once `stop` holds a value other than 0. `progress`, when set, sees
+// the number of pictures written about four times a second and once at the end, on the calling thread.
 BatchResult renderBatch(std::span<const RenderJob> jobs, const RenderSettings& settings, const std::atomic<int>& stop,
                         const std::function<void(std::size_t written, bool last)>& progress = {});
 

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """End-to-end tests of the window program's options: the real program under Xvfb.
 
-    options_e2e.py --app build/fogloom --close-tool build/tests/e2e/send_close SCENARIO
+    options_e2e.py --app build/fogloom --close-tool build/tests/e2e/send_close
+        [--render build/fogloom-render] [--no-unnamed build/tests/libno_unnamed_files.so] SCENARIO
 """
 import argparse
 import os
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
@@ -203,7 +206,142 @@ def scenario_seed_and_save(app, close_tool, render):
         check(rgb(again) == rgb(png), "the state chunk makes the picture again")
 
 
+def program_lines(text):
+    """The program's own lines on stderr, without the notice of a machine without sound."""
+    return [line for line in text.splitlines() if not line.startswith("fogloom: no sound device")]
+
+
+def hidden(folder):
+    return sorted(name for name in os.listdir(folder) if name.startswith("."))
+
+
+# Ways the program ends in the middle of a picture: (what, how, exit status, its one line).
+def by_signal(sig):
+    return (sig.name, lambda session, window: session.app.send_signal(sig), 128 + sig.value,
+            f"fogloom: stopped by {sig.name}")
+
+
+def display_lost(session, window):
+    session.xvfb.terminate()
+    session.xvfb.wait()
+
+
+def window_destroyed(session, window):
+    session.run("xdotool", "windowclose", str(window))
+
+
+ENDINGS = {
+    "SIGINT": by_signal(signal.SIGINT),
+    "SIGTERM": by_signal(signal.SIGTERM),
+    "SIGHUP": by_signal(signal.SIGHUP),
+    "display lost": ("the display lost", display_lost, 1, "fogloom: the connection to the display was lost; ending"),
+    "window destroyed": ("the window destroyed", window_destroyed, 1,
+                         "fogloom: the window was destroyed by another program; ending"),
+    "SIGKILL": ("SIGKILL", lambda session, window: session.app.kill(), -9, None),
+}
+
+
+def end_mid_picture(app, close_tool, ending, no_unnamed=None, finished_first=False):
+    """--save, a picture of 50 layers under way, and the program ends: nothing of that picture
+    is left in the folder, no temporary either; a picture finished before is there, whole.
+    With `no_unnamed` preloaded, the GIF's temporary has a hidden name, seen while it grows."""
+    what, end, status, line = ENDINGS[ending]
+    extra = {"LD_PRELOAD": no_unnamed} if no_unnamed else None
+    label = f"{what}{' with hidden temporaries' if no_unnamed else ''}"
+    with tempfile.TemporaryDirectory() as folder:
+        session = e2e.Session(app, close_tool, extra, args=("--save", folder, "--quiet"))
+        try:
+            window = session.window()
+            kept = []
+            if finished_first:
+                first = e2e.choose_picture(session, window, "3", "1")
+                e2e.picture_finished(session, first)
+                wait_for(lambda: len(os.listdir(folder)) == 2, 10, f"{label}: the first picture's files")
+                kept = sorted(os.listdir(folder))
+                window = e2e.next_turn(session, first)
+            picture = e2e.choose_picture(session, window, "1", "5")
+            if no_unnamed:
+                wait_for(lambda: hidden(folder), 10, f"{label}: the GIF's hidden temporary")
+            else:
+                time.sleep(0.3)  # 50 paced layers take well over a second
+            check(session.app.poll() is None, f"{label}: the program ended early")
+            end(session, picture)
+            try:
+                rc = session.app.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{label}: still running")
+            err = session.stderr_text()
+            check(rc == status, f"{label}: exit status {rc}, stderr {err!r}")
+            if line is not None:
+                check(program_lines(err) == [line], f"{label}: stderr {err!r}")
+            left = sorted(os.listdir(folder))
+            check(left == kept, f"{label}: the folder holds {left}, not {kept}")
+            if kept:
+                check(len(gif_frames(os.path.join(folder, kept[0]))) == 10, f"{label}: the GIF kept is not whole")
+                check(png_text(os.path.join(folder, kept[1])).get("Layers") == "10", f"{label}: the PNG kept")
+        finally:
+            session.close()
+    print(f"{label}: nothing left behind")
+
+
+def scenario_stop_signals(app, close_tool, render, no_unnamed):
+    """SIGINT, SIGTERM and SIGHUP in the middle of a picture end the program with 128 + the
+    signal's number and one line; the picture under way leaves nothing, one finished before
+    stays whole."""
+    end_mid_picture(app, close_tool, "SIGTERM", finished_first=True)
+    for ending in ("SIGINT", "SIGHUP"):
+        end_mid_picture(app, close_tool, ending)
+
+
+def scenario_endings_while_saving(app, close_tool, render, no_unnamed):
+    """A lost display, a destroyed window and SIGKILL in the middle of a saved picture: the
+    unnamed temporary goes with the process."""
+    for ending in ("display lost", "window destroyed", "SIGKILL"):
+        end_mid_picture(app, close_tool, ending)
+
+
+def scenario_hidden_temporaries(app, close_tool, render, no_unnamed):
+    """Where the file system has no unnamed files, the GIF grows under a hidden name: every
+    ending that can be seen removes it."""
+    check(no_unnamed, "needs --no-unnamed")
+    end_mid_picture(app, close_tool, "SIGTERM", no_unnamed, finished_first=True)
+    for ending in ("SIGINT", "SIGHUP", "display lost", "window destroyed"):
+        end_mid_picture(app, close_tool, ending, no_unnamed)
+
+
+def scenario_timeout_dummy(app, close_tool, render, no_unnamed):
+    """`timeout` under the dummy video driver: the demo saves picture after picture until
+    SIGTERM ends it with status 143; the folder holds whole pairs and nothing else, with unnamed
+    and with hidden temporaries."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["SDL_VIDEODRIVER"] = "dummy"
+    for preload in (None, no_unnamed):
+        label = "hidden temporaries" if preload else "unnamed temporaries"
+        with tempfile.TemporaryDirectory() as folder:
+            run_env = dict(env, LD_PRELOAD=preload) if preload else env
+            process = subprocess.Popen(["timeout", "--preserve-status", "-s", "TERM", "4", app, "--demo", "--hold", "1",
+                                        "--quiet", "--save", folder], env=run_env, stderr=subprocess.PIPE, text=True)
+            seen_hidden = False
+            while process.poll() is None:
+                seen_hidden = seen_hidden or bool(hidden(folder))
+                time.sleep(0.02)
+            err = process.stderr.read()
+            check(process.returncode == 143, f"{label}: status {process.returncode}, stderr {err!r}")
+            lines = program_lines(err)
+            check(lines[-1:] == ["fogloom: stopped by SIGTERM"], f"{label}: stderr {err!r}")
+            if preload:
+                check(seen_hidden, f"{label}: no hidden temporary was ever seen")
+            names = sorted(os.listdir(folder))
+            check(not hidden(folder), f"{label}: left {names}")
+            pngs = [n[:-4] for n in names if n.endswith(".png")]
+            check(pngs and pngs == [n[:-4] for n in names if n.endswith(".gif")], f"{label}: unpaired files {names}")
+            print(f"{label}: {len(pngs)} pictures, nothing else")
+
+
 SCENARIOS = {"command-line": scenario_command_line, "demo": scenario_demo, "seed-and-save": scenario_seed_and_save}
+# Scenarios of the endings, some with a file system without unnamed files.
+ENDING_SCENARIOS = {"stop-signals": scenario_stop_signals, "endings-while-saving": scenario_endings_while_saving,
+                    "hidden-temporaries": scenario_hidden_temporaries, "timeout-dummy": scenario_timeout_dummy}
 
 
 def main():
@@ -211,10 +349,14 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--close-tool", required=True)
     parser.add_argument("--render", default="")
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--no-unnamed", default="")
+    parser.add_argument("scenario", choices=sorted(SCENARIOS) + sorted(ENDING_SCENARIOS))
     args = parser.parse_args()
     try:
-        SCENARIOS[args.scenario](args.app, args.close_tool, args.render)
+        if args.scenario in ENDING_SCENARIOS:
+            ENDING_SCENARIOS[args.scenario](args.app, args.close_tool, args.render, args.no_unnamed)
+        else:
+            SCENARIOS[args.scenario](args.app, args.close_tool, args.render)
     except Failure as failure:
         print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
         return 1

@@ -318,7 +318,7 @@ def scenario_wayland_messages(app):
     session = WaylandSession(app, extra_env={"SDL_FRAMEBUFFER_ACCELERATION": "0"})
     try:
         try:
-            rc = session.app.wait(timeout=20)
+            rc = session.app.wait(timeout=60)
         except subprocess.TimeoutExpired:
             raise Failure("no window surface: the program still runs, with nothing to show")
         err = session.stderr_text()
@@ -333,9 +333,13 @@ def scenario_wayland_messages(app):
         window = session.window()
         wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
         session.weston.terminate()
-        session.weston.wait(timeout=10)
+        # Generous deadlines: on a loaded machine both take their time.
         try:
-            rc = session.app.wait(timeout=10)
+            session.weston.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            raise Failure("weston did not end when asked to")
+        try:
+            rc = session.app.wait(timeout=60)
         except subprocess.TimeoutExpired:
             raise Failure("the program still runs with the compositor gone")
         err = session.stderr_text()

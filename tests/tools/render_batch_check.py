@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""fogloom-render for many pictures: patterns, --jobs, --gif, --scale, --state, usage errors.
+"""fogloom-render for many pictures: patterns, --jobs, --gif, --scale, --state, usage errors,
+names for the wrong format, two names for one file.
 
     render_batch_check.py TOOL
 """
@@ -182,8 +183,18 @@ def usage_errors(tool, folder):
         (["--kind", "squares", "--seed", "1", "--out", pic, "--canvas", pic], "--out and --canvas name the same"),
         (["--kind", "squares", "--seed", "1", "--out", pic, "--canvas", os.path.join(out, ".", "x.png")],
          "--out and --canvas name the same"),
-        (["--kind", "squares", "--seed", "1", "--out", pic, "--gif", os.path.relpath(pic)],
-         "--out and --gif name the same"),
+        (["--kind", "squares", "--seed", "1", "--out", pic, "--canvas", os.path.relpath(pic)],
+         "--out and --canvas name the same"),
+        # A file is named for what it holds.
+        (["--kind", "squares", "--seed", "1", "--out", os.path.join(out, "x.jpg")],
+         f"--out names a PNG file, but '{os.path.join(out, 'x.jpg')}' does not end in .png"),
+        (["--kind", "squares", "--seed", "1", "--canvas", os.path.join(out, "x.gif")],
+         "--canvas names a PNG file, but"),
+        (["--kind", "squares", "--seed", "1", "--gif", os.path.join(out, "x.png")],
+         f"--gif names a GIF file, but '{os.path.join(out, 'x.png')}' does not end in .gif"),
+        (["--kind", "squares", "--seed", "1", "--gif", os.path.join(out, "{seed}")], "--gif names a GIF file, but"),
+        (["--kind", "squares", "--seed", "1", "--out", pic, "--gif", os.path.join(out, "x.png.gif"),
+          "--canvas", os.path.join(out, "png")], "--canvas names a PNG file, but"),
         (["--kind", "squares", "--seeds", "1-2", "--out", pic], "more than one picture"),
         (["--kind", "all", "--seed", "1", "--gif", os.path.join(out, "{seed}.gif")], "more than one picture"),
         (["--kind", "squares", "--seed", "1", "--out", os.path.join(out, "{colour}.png")], "unknown field {colour}"),
@@ -250,6 +261,40 @@ def usage_errors(tool, folder):
           f"--version: {result.stdout!r}")
 
 
+def two_names_for_one_file(tool, folder):
+    """Names are compared by the file they reach, not by their text: a folder reached through a
+    symbolic link, a link to the other target. A link to nothing stays a link, and its file is
+    made where it points. Upper-case extensions are extensions."""
+    base = os.path.join(folder, "names")
+    real, link = os.path.join(base, "real"), os.path.join(base, "link")
+    os.makedirs(real)
+    os.symlink("real", link)
+    os.symlink(os.path.join(real, "p.png"), os.path.join(base, "to-p.gif"))
+    picture = ["--kind", "squares", "--layers", "2"]
+    for args, reason in (
+            (["--seed", "1", "--out", os.path.join(real, "p.png"), "--canvas", os.path.join(link, "p.png")],
+             "--out and --canvas name the same file"),
+            (["--seeds", "1-2", "--out", os.path.join(real, "{seed}.png"),
+              "--canvas", os.path.join(link, "new", "..", "{seed}.png")], "--out and --canvas name the same file"),
+            (["--seed", "1", "--out", os.path.join(real, "p.png"), "--gif", os.path.join(base, "to-p.gif")],
+             "--out and --gif name the same file"),
+            (["--seed", "1", "--out", os.path.join(link, "new", "p.png"),
+              "--canvas", os.path.join(real, "new", "p.png")], "--out and --canvas name the same file")):
+        result = run(tool, *picture, *args)
+        lines = result.stderr.splitlines()
+        check(result.returncode == 2 and lines and reason in lines[0], f"{args}: {result.returncode} {lines[:1]}")
+        check(os.listdir(real) == [], f"{args}: wrote {os.listdir(real)}")
+
+    os.symlink(os.path.join("real", "made.png"), os.path.join(base, "dangling.png"))
+    result = run(tool, *picture, "--seed", "1", "--out", os.path.join(base, "dangling.png"),
+                 "--gif", os.path.join(base, "UPPER.GIF"), "--canvas", os.path.join(real, "CANVAS.PNG"))
+    check(result.returncode == 0, f"a link to nothing: {result.stderr!r}")
+    check(os.path.islink(os.path.join(base, "dangling.png")), "the link to nothing was replaced by a file")
+    check(read_png(os.path.join(real, "made.png"))[:2] == (272, 480), "no picture where the link points")
+    check(read_png(os.path.join(real, "CANVAS.PNG"))[:2] == (544, 960), "no canvas in CANVAS.PNG")
+    check(read_bytes(os.path.join(base, "UPPER.GIF"))[:6] == b"GIF89a", "no GIF in UPPER.GIF")
+
+
 def progress_on_a_terminal(tool, folder):
     """On a terminal a progress line with done/total, pictures per second and time left."""
     out = os.path.join(folder, "progress")
@@ -278,6 +323,7 @@ def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
         usage_errors(tool, folder)
+        two_names_for_one_file(tool, folder)
         state_makes_the_picture_again(tool, folder)
         gif_shows_every_layer(tool, folder)
         jobs_match_single_calls(tool, folder)

@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """fogloom-render writes every file whole or not at all.
 
-    render_io_check.py TOOL
+    render_io_check.py TOOL [NO_UNNAMED_FILES]
 
-A table of targets that can't be written (a full device, a read-only folder, a missing folder,
-a folder as the target, a tiny tmpfs that is full or too small): status 1, the reason in words,
-the target absent or as it was, nothing else left in the folder. --out and --canvas are written
-both or neither. SIGINT and SIGTERM stop a batch with only whole files left behind.
+A table of targets that can't be written (a full device, a read-only folder, a folder that
+can't be made, a folder that takes no files, a folder as the target, a named pipe, a socket, a
+tiny tmpfs that is full or too small): status 1, the reason in words, the target absent or as
+it was, nothing else left in the folder. Missing folders are made. --out and --canvas are
+written both or neither. SIGINT and SIGTERM stop a batch with only whole files left behind,
+also while a write waits for a pipe; SIGKILL leaves no temporary. NO_UNNAMED_FILES, a library
+preloaded to hide unnamed files, runs the stops once more with hidden temporaries.
 The tmpfs cases mount a file system and need root; without it they are skipped, saying so.
 """
 import os
 import shutil
 import signal
+import socket
+import stat
 import subprocess
 import sys
 import tempfile
@@ -101,7 +106,11 @@ def can_mount(folder):
 def expect_refused(tool, args, target, reason, folder, label, preexec=None):
     """Status 1 with the reason; the target and its folder as they were."""
     before_target, before_folder = content(target), listing(folder)
-    result = subprocess.run([tool, *PICTURE, *args], capture_output=True, text=True, timeout=60, preexec_fn=preexec)
+    try:
+        result = subprocess.run([tool, *PICTURE, *args], capture_output=True, text=True, timeout=60,
+                                preexec_fn=preexec)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{label}: still running after a minute")
     check(result.returncode == 1, f"{label}: status {result.returncode}, stderr {result.stderr!r}")
     check(result.stderr.strip() == f"fogloom-render: {target}: {reason}",
           f"{label}: message {result.stderr.strip()!r}, not the reason {reason!r}")
@@ -116,10 +125,34 @@ def failure_table(tool, folder):
 
     expect_refused(tool, ["--out", "/dev/full"], "/dev/full", "no space left on device", "/dev", "/dev/full")
 
-    missing = os.path.join(folder, "missing", "picture.png")
-    expect_refused(tool, ["--out", missing], missing, "no such folder", folder, "missing folder")
+    # Folders are made as they are missing; these can't be.
+    a_file = os.path.join(folder, "a-file")
+    with open(a_file, "wb") as f:
+        f.write(b"x")
+    expect_refused(tool, ["--out", os.path.join(a_file, "sub", "picture.png")], a_file,
+                   "cannot make the folder: a file has that name", folder, "a file where a folder goes")
+    expect_refused(tool, ["--out", "/proc/fogloom-new/picture.png"], "/proc/fogloom-new",
+                   "cannot make the folder: no folder can be made there", folder, "a folder /proc can't hold")
+    # The folder is there, but the file system makes no files in it: no "no such folder".
+    expect_refused(tool, ["--out", "/proc/picture.png"], "/proc/picture.png", "no file can be made in this folder",
+                   folder, "a folder that takes no files")
 
-    as_target = os.path.join(folder, "a-folder")
+    # Targets that are no files, refused at once: opening a named pipe would wait for a reader.
+    pipe = os.path.join(folder, "pipe.png")
+    os.mkfifo(pipe)
+    expect_refused(tool, ["--out", pipe], pipe, "is a named pipe, not a file", folder, "named pipe")
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(os.path.join(folder, "socket.png"))
+    try:
+        target = os.path.join(folder, "socket.png")
+        expect_refused(tool, ["--out", target], target, "is a socket, not a file", folder, "socket")
+    finally:
+        listener.close()
+    os.remove(os.path.join(folder, "socket.png"))
+    os.remove(pipe)
+    os.remove(a_file)
+
+    as_target = os.path.join(folder, "a-folder.png")
     os.mkdir(as_target)
     expect_refused(tool, ["--out", as_target], as_target, "is a directory", folder, "folder as the target")
 
@@ -173,7 +206,7 @@ def group_table(tool, folder):
     before_good, before = content(good), listing(folder)
     for args, label in ((["--out", good, "--canvas", "/dev/full"], "--canvas /dev/full"),
                         (["--out", "/dev/full", "--canvas", good], "--out /dev/full"),
-                        (["--out", good, "--canvas", os.path.join(folder, "no", "canvas.png")], "missing folder")):
+                        (["--out", good, "--canvas", os.path.join(good, "canvas.png")], "folder can't be made")):
         result = run(tool, *PICTURE, *args)
         check(result.returncode == 1, f"{label}: status {result.returncode}")
         check(content(good) == before_good, f"{label}: good.png was overwritten although the other file failed")
@@ -186,6 +219,33 @@ def group_table(tool, folder):
     check(read_png(good)[:2] == (272, 480) and read_png(canvas)[:2] == (544, 960), "both: the wrong pictures")
 
 
+def folders_made(tool, folder):
+    """Missing folders are made as mkdir -p makes them, with the user's umask: the README's batch
+    example works in an empty folder, and so do folders named by {kind} and {seed}."""
+    def umask_027():
+        os.umask(0o027)
+
+    empty = os.path.join(folder, "empty")
+    os.mkdir(empty)
+    result = subprocess.run([tool, "--kind", "all", "--layers", "5", "--seeds", "1-2", "--out", "out/{kind}-{seed}.png",
+                             "--jobs", "2"], cwd=empty, capture_output=True, text=True, timeout=60,
+                            preexec_fn=umask_027)
+    check(result.returncode == 0, f"README example: status {result.returncode}: {result.stderr!r}")
+    check(len(listing(os.path.join(empty, "out"))) == 12, f"README example: {listing(os.path.join(empty, 'out'))}")
+    mode = stat.S_IMODE(os.stat(os.path.join(empty, "out")).st_mode)
+    check(mode == 0o750, f"a folder made under umask 027 has mode {mode:o}")
+
+    result = subprocess.run([tool, "--kind", "squares,stars", "--layers", "3", "--seeds", "1-2",
+                             "--out", "deep/{kind}/{seed}/screen.png", "--gif", "deep/{kind}/{seed}/growth.gif"],
+                            cwd=empty, capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, f"folders from patterns: status {result.returncode}: {result.stderr!r}")
+    for kind in ("squares", "stars"):
+        for seed in ("1", "2"):
+            where = os.path.join(empty, "deep", kind, seed)
+            check(listing(where) == ["growth.gif", "screen.png"], f"{where}: {listing(where)}")
+            check(read_png(os.path.join(where, "screen.png"))[:2] == (272, 480), f"{where}: no whole picture")
+
+
 def whole_gif(path):
     """The GIF's blocks read to the trailer, and ImageMagick reads every frame."""
     with open(path, "rb") as f:
@@ -196,14 +256,20 @@ def whole_gif(path):
     return len(result.stdout.splitlines())
 
 
-def stop_table(tool, folder):
+def stop_table(tool, folder, no_unnamed=None):
+    """A signal in the middle of a batch; `no_unnamed` preloaded for hidden temporaries."""
+    env = dict(os.environ, LD_PRELOAD=no_unnamed) if no_unnamed else None
+    kind = "hidden temporaries" if no_unnamed else "unnamed temporaries"
     for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
-        out = os.path.join(folder, f"stop-{sig}")
+        out = os.path.join(folder, f"stop-{sig}-{'hidden' if no_unnamed else 'unnamed'}")
         os.mkdir(out)
         process = subprocess.Popen(
             [tool, "--kind", "all", "--seeds", "1-5000", "--layers", "40", "--jobs", "2",
              "--out", os.path.join(out, "{kind}-{seed}.png"), "--gif", os.path.join(out, "{kind}-{seed}.gif")],
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
+        if no_unnamed:
+            # The hidden temporaries are really there while pictures are made.
+            wait_until(lambda: any(n.endswith(".tmp") for n in os.listdir(out)), f"{kind}: a hidden temporary")
         deadline = time.monotonic() + 60
         while len([n for n in os.listdir(out) if n.endswith(".png")]) < 4 and time.monotonic() < deadline:
             time.sleep(0.05)
@@ -213,9 +279,9 @@ def stop_table(tool, folder):
         except subprocess.TimeoutExpired:
             process.kill()
             raise Failure(f"{sig.name}: still running a minute after the signal")
-        check(process.returncode == status, f"{sig.name}: status {process.returncode}: {stderr}")
+        check(process.returncode == status, f"{kind}, {sig.name}: status {process.returncode}: {stderr}")
         names = listing(out)
-        check(not [n for n in names if n.startswith(".")], f"{sig.name}: left temporaries {names}")
+        check(not [n for n in names if n.startswith(".")], f"{kind}, {sig.name}: left temporaries {names}")
         pngs = [n for n in names if n.endswith(".png")]
         gifs = [n for n in names if n.endswith(".gif")]
         check(len(pngs) >= 4, f"{sig.name}: only {len(pngs)} pictures before the signal")
@@ -226,6 +292,35 @@ def stop_table(tool, folder):
             check(read_png(os.path.join(out, name))[:2] == (272, 480), f"{sig.name}: {name} is not whole")
         for name in gifs:
             check(whole_gif(os.path.join(out, name)) == 40, f"{sig.name}: {name} lacks frames")
+
+
+def wait_until(predicate, what, timeout=60):
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.01)
+
+
+def killed(tool, folder):
+    """SIGKILL can't be caught: unnamed temporaries still leave nothing behind, and every file
+    that is there is whole."""
+    out = os.path.join(folder, "killed")
+    os.mkdir(out)
+    process = subprocess.Popen(
+        [tool, "--kind", "all", "--seeds", "1-5000", "--layers", "40", "--jobs", "2",
+         "--out", os.path.join(out, "{kind}-{seed}.png"), "--gif", os.path.join(out, "{kind}-{seed}.gif")],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: len([n for n in os.listdir(out) if n.endswith(".png")]) >= 4, "pictures before SIGKILL")
+    process.kill()
+    process.wait(timeout=60)
+    names = listing(out)
+    check(not [n for n in names if n.startswith(".")], f"SIGKILL: left temporaries {names}")
+    for name in names:
+        if name.endswith(".png"):
+            check(read_png(os.path.join(out, name))[:2] == (272, 480), f"SIGKILL: {name} is not whole")
+        else:
+            check(whole_gif(os.path.join(out, name)) == 40, f"SIGKILL: {name} lacks frames")
 
 
 def closed_descriptors(tool, folder):
@@ -260,16 +355,39 @@ def pipes(tool, folder):
     _, stderr = process.communicate(timeout=60)
     check(process.returncode == 1 and stderr.decode().strip() == "fogloom-render: /dev/stdout: broken pipe",
           f"closed pipe: status {process.returncode}, {stderr!r}")
+    # A pipe that nobody empties: the write waits, and a signal still ends it.
+    for sig, status in ((signal.SIGTERM, 143), (signal.SIGINT, 130)):
+        reader, writer = os.pipe()
+        process = subprocess.Popen([tool, *PICTURE, "--scale", "8", "--out", "/dev/stdout"], stdout=writer,
+                                   stderr=subprocess.PIPE)
+        os.close(writer)
+        time.sleep(1.5)  # long enough to fill the pipe and wait
+        process.send_signal(sig)
+        try:
+            _, stderr = process.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            raise Failure(f"full pipe: still waiting 20 s after {sig.name}")
+        finally:
+            os.close(reader)
+        check(process.returncode == status and stderr.decode().strip() ==
+              f"fogloom-render: stopped by {sig.name} after 0 of 1 pictures; those are whole",
+              f"full pipe, {sig.name}: status {process.returncode}, {stderr!r}")
 
 
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
         skipped = failure_table(tool, folder)
+        folders_made(tool, folder)
         group_table(tool, folder)
         closed_descriptors(tool, folder)
         pipes(tool, folder)
         stop_table(tool, folder)
+        killed(tool, folder)
+        if len(sys.argv) > 2:
+            stop_table(tool, folder, no_unnamed=sys.argv[2])
     for reason in skipped:
         print(f"skipped: {reason}")
     print("render I/O check passed")

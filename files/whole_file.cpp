@@ -1,0 +1,471 @@
+#include "files/whole_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace fogloom::files {
+namespace {
+
+constexpr std::size_t BufferSize = 64 * 1024;
+// As many links as the system itself follows in one path.
+constexpr int MostLinks = 40;
+
+std::atomic<bool> unnamedAllowed{true};
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of(system::PathSeparators);
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of(system::PathSeparators);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name beside `name` in its folder that nobody uses yet: ".NAME.1a2b3c4d.SUFFIX".
+std::string sideName(const std::string& name, const char* suffix) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::random_device device;
+    std::uint32_t bits = device();
+    std::string tag(8, '0');
+    for (char& c : tag) {
+        c = Hex[bits & 15];
+        bits >>= 4;
+    }
+    // Long names are cut, so that the temporary's name stays within the file system's limit.
+    return "." + name.substr(0, 200) + "." + tag + "." + suffix;
+}
+
+// Where the bytes for `path` go: the symbolic links of its last part followed, a link to
+// nothing included (its file is made where it points).
+int followLinks(const std::string& path, std::string& resolved) {
+    resolved = path;
+    for (int hop = 0; hop < MostLinks; ++hop) {
+        std::string text;
+        const int error = system::readLink(resolved, text);
+        // Not a link, or nothing there: the file goes here. Other errors are for the calls
+        // that follow to report, in their own terms.
+        if (error != 0) return 0;
+        resolved = !text.empty() && text[0] == '/' ? text : folderOf(resolved) + "/" + text;
+    }
+    return ELOOP;
+}
+
+}  // namespace
+
+bool MemorySink::write(const void* data, std::size_t size) {
+    const auto* begin = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), begin, begin + size);
+    return true;
+}
+
+std::string reasonFromErrno(int error) {
+    switch (error) {
+        case ENOSPC: return "no space left on device";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case EISDIR: return "is a directory";
+        case ENOENT: return "no such folder";
+        case ENOTDIR: return "a part of the path is not a folder";
+        case EROFS: return "read-only file system";
+        case EIO: return "input/output error";
+        case ENAMETOOLONG: return "file name too long";
+        case EFBIG: return "file too large";
+        case ENOMEM: return "out of memory";
+        case EMFILE:
+        case ENFILE: return "too many open files";
+        case ELOOP: return "too many symbolic links";
+        case EPIPE: return "broken pipe";
+        case ECANCELED: return "stopped";
+        default: break;
+    }
+    return system::errorText(error);
+}
+
+bool makeFolders(const std::string& folder, std::string& error) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.empty()) return true;
+    const auto cannot = [&](const std::string& reason) {
+        error = path + ": cannot make the folder: " + reason;
+        return false;
+    };
+    system::Kind kind{};
+    bool link = false;
+    const std::string parent = folderOf(path);
+    if (const int problem = system::kindOf(path, kind, link); problem != 0) {
+        // A file above: name the one that is in the way.
+        if (problem == ENOTDIR && parent != path && !makeFolders(parent, error)) return false;
+        return cannot(reasonFromErrno(problem));
+    }
+    if (kind == system::Kind::Folder) return true;
+    if (kind != system::Kind::Missing) return cannot("a file has that name");
+    if (parent != path && !makeFolders(parent, error)) return false;
+    const int problem = system::makeFolder(path);
+    if (problem == 0) return true;
+    if (problem == EEXIST) {
+        // Made meanwhile, by another thread or program; or a link to nothing is in the way.
+        if (system::kindOf(path, kind, link) == 0 && kind == system::Kind::Folder) return true;
+        return cannot("something else has that name");
+    }
+    // The parent exists now: a file system that takes no folders there.
+    return cannot(problem == ENOENT ? "no folder can be made there" : reasonFromErrno(problem));
+}
+
+std::string targetIdentity(const std::string& target) { return TargetIdentities().of(target); }
+
+std::string TargetIdentities::of(const std::string& target) {
+    const auto byText = [&] {
+        std::error_code ignored;
+        return "path " + std::filesystem::absolute(target, ignored).lexically_normal().string();
+    };
+    system::Kind kind{};
+    bool link = false;
+    if (system::kindOf(target, kind, link) != 0) return byText();
+    std::string key;
+    if (kind != system::Kind::File && kind != system::Kind::Missing)
+        return system::identity(target, key) == 0 ? "object " + key : byText();
+    std::string resolved = target;
+    if (link && followLinks(target, resolved) != 0) return byText();
+    // The nearest folder that exists, and the path from there.
+    std::string folder = folderOf(resolved);
+    std::string rest = baseOf(resolved);
+    for (;;) {
+        auto known = folders_.find(folder);
+        if (known == folders_.end()) {
+            const int problem = system::identity(folder, key);
+            if (problem != 0 && problem != ENOENT) return byText();
+            known = folders_.emplace(folder, problem == 0 ? key : std::string()).first;
+        }
+        if (!known->second.empty())
+            return "in " + known->second + " " + std::filesystem::path(rest).lexically_normal().string();
+        if (folder == "." || folder == "/") return byText();
+        rest = baseOf(folder) + "/" + rest;
+        folder = folderOf(folder);
+    }
+}
+
+void allowUnnamedTemporaries(bool allowed) { unnamedAllowed.store(allowed); }
+
+PendingFile::PendingFile(std::string target, const std::atomic<int>* stop) : target_(std::move(target)), stop_(stop) {
+    if (target_.empty()) {
+        failWith("no file name");
+        return;
+    }
+    system::Kind kind{};
+    bool link = false;
+    if (const int problem = system::kindOf(target_, kind, link); problem != 0) {
+        fail(problem);
+        return;
+    }
+    switch (kind) {
+        case system::Kind::Folder: fail(EISDIR); return;
+        case system::Kind::Sink:
+        case system::Kind::OwnOutput:
+            // No rename can replace these: they are written in place.
+            if (const int problem = system::openInPlace(target_, file_); problem != 0) {
+                // A pipe's reader that went away before it was opened.
+                fail(problem == ENXIO && kind == system::Kind::OwnOutput ? EPIPE : problem);
+                return;
+            }
+            inPlace_ = true;
+            return;
+        case system::Kind::Pipe: failWith("is a named pipe, not a file"); return;
+        case system::Kind::Socket: failWith("is a socket, not a file"); return;
+        case system::Kind::Device: failWith("is a device, not a file"); return;
+        case system::Kind::File:
+        case system::Kind::Missing: break;
+    }
+    std::string resolved = target_;
+    if (const int problem = link ? followLinks(target_, resolved) : 0; problem != 0) {
+        fail(problem);
+        return;
+    }
+    name_ = baseOf(resolved);
+    if (name_.empty() || name_ == "." || name_ == "..") {
+        failWith("names a folder, not a file");
+        return;
+    }
+    if (const int problem = system::openFolder(folderOf(resolved), folder_); problem != 0) {
+        fail(problem);
+        return;
+    }
+    bool exists = false, regular = false;
+    unsigned mode = 0;
+    if (const int problem = system::lookUp(folder_, name_, exists, regular, mode); problem != 0) {
+        fail(problem);
+        return;
+    }
+    createTemporary();
+    // A replaced file keeps its permissions.
+    if (ok() && exists && regular) system::setMode(file_, mode);
+}
+
+PendingFile::~PendingFile() { discard(); }
+
+void PendingFile::createTemporary() {
+    // The folder is there: a file that can't be made in it is no missing folder.
+    const auto cannotCreate = [&](int problem) {
+        if (problem == ENOENT) return failWith("no file can be made in this folder");
+        return fail(problem);
+    };
+    if (unnamedAllowed.load()) {
+        const int problem = system::createUnnamed(folder_, file_);
+        if (problem == 0) {
+            unnamed_ = true;
+            return;
+        }
+        if (!system::unnamedUnsupported(problem)) {
+            cannotCreate(problem);
+            return;
+        }
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = sideName(name_, "tmp");
+        const int problem = system::createNamed(folder_, name, file_);
+        if (problem == 0) {
+            temporary_ = std::move(name);
+            return;
+        }
+        if (problem != EEXIST) {
+            cannotCreate(problem);
+            return;
+        }
+    }
+    fail(EEXIST);
+}
+
+bool PendingFile::fail(int error) { return failWith(reasonFromErrno(error)); }
+
+bool PendingFile::failWith(const std::string& reason) {
+    if (error_.empty()) error_ = target_ + ": " + reason;
+    discard();
+    return false;
+}
+
+void PendingFile::discard() {
+    // An unnamed temporary goes with its descriptor.
+    file_.close();
+    if (!temporary_.empty() && !committed_) system::removeName(folder_, temporary_);
+    temporary_.clear();
+    buffer_.clear();
+}
+
+bool PendingFile::flushBuffer() {
+    if (const int problem = system::writeAll(file_, buffer_.data(), buffer_.size(), stop_); problem != 0)
+        return fail(problem);
+    buffer_.clear();
+    return true;
+}
+
+bool PendingFile::write(const void* data, std::size_t size) {
+    if (!ok() || finished_ || !file_.isOpen()) return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (buffer_.capacity() < BufferSize) buffer_.reserve(BufferSize);
+    while (size > 0) {
+        const std::size_t room = BufferSize - buffer_.size();
+        const std::size_t take = size < room ? size : room;
+        buffer_.insert(buffer_.end(), bytes, bytes + take);
+        bytes += take;
+        size -= take;
+        if (buffer_.size() == BufferSize && !flushBuffer()) return false;
+    }
+    return true;
+}
+
+bool PendingFile::finish() {
+    if (!ok()) return false;
+    if (finished_) return true;
+    if (!file_.isOpen()) return false;
+    if (!flushBuffer()) return false;
+    if (const int problem = system::sync(file_); problem != 0) {
+        // Pipes and character devices can't be synced; their writes were checked already.
+        if (!(inPlace_ && (problem == EINVAL || problem == EROFS))) return fail(problem);
+    }
+    // An unnamed temporary stays open until it is linked in: closing it would drop it.
+    if (!unnamed_) {
+        if (const int problem = file_.close(); problem != 0) return fail(problem);
+    }
+    finished_ = true;
+    return true;
+}
+
+void PendingFile::setName(const std::string& name) {
+    const std::size_t slash = target_.find_last_of(system::PathSeparators);
+    target_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + name;
+    name_ = name;
+}
+
+int PendingFile::nameTemporary() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = sideName(name_, "tmp");
+        const int problem = system::linkUnnamed(file_, folder_, name);
+        if (problem == EEXIST) continue;
+        if (problem != 0) return problem;
+        temporary_ = std::move(name);
+        unnamed_ = false;
+        file_.close();
+        return 0;
+    }
+    return EEXIST;
+}
+
+namespace {
+
+// A group's files all finished, or false with the first reason (the group then dropped).
+bool allFinished(std::span<PendingFile* const> files, std::string& error, bool (*finished)(const PendingFile&),
+                 void (*drop)(PendingFile&)) {
+    for (PendingFile* file : files) {
+        if (!file->ok() || !finished(*file)) {
+            error = file->ok() ? file->target() + ": not finished" : file->error();
+            for (PendingFile* other : files) drop(*other);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool commitFiles(std::span<PendingFile* const> files, std::string& error) {
+    if (!allFinished(
+            files, error, [](const PendingFile& f) { return f.finished_; }, [](PendingFile& f) { f.discard(); }))
+        return false;
+    // With several files, a hard link keeps what each existing target holds until all are in
+    // place, so that a failure half way can put the earlier ones back.
+    struct Undo {
+        bool created = false;  // the name did not exist: removed again
+        std::string backup;    // the target's old file, to be put back
+    };
+    std::vector<Undo> undo(files.size());
+    const bool group = files.size() > 1;
+    auto dropBackups = [&] {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (!undo[i].backup.empty()) system::removeName(files[i]->folder_, undo[i].backup);
+    };
+    auto takeBack = [&](std::size_t failed, int cause) {
+        for (std::size_t j = 0; j < failed; ++j) {
+            PendingFile& done = *files[j];
+            if (done.inPlace_) continue;
+            if (!undo[j].backup.empty()) {
+                if (system::renameReplacing(done.folder_, undo[j].backup, done.name_) == 0) undo[j].backup.clear();
+            } else if (undo[j].created) {
+                system::removeName(done.folder_, done.name_);
+            }
+        }
+        dropBackups();
+        error = files[failed]->target() + ": " + reasonFromErrno(cause);
+        for (PendingFile* other : files) other->discard();
+        return false;
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        PendingFile& file = *files[i];
+        if (file.inPlace_) continue;
+        if (file.unnamed_) {
+            // A name nobody has is simply given; one that exists is replaced by a rename.
+            const int problem = system::linkUnnamed(file.file_, file.folder_, file.name_);
+            if (problem == 0) {
+                file.file_.close();
+                undo[i].created = true;
+                file.committed_ = true;
+                continue;
+            }
+            if (problem != EEXIST) return takeBack(i, problem);
+            if (const int naming = file.nameTemporary(); naming != 0) return takeBack(i, naming);
+        }
+        bool existed = false, regular = false;
+        unsigned mode = 0;
+        if (group && system::lookUp(file.folder_, file.name_, existed, regular, mode) == 0 && existed) {
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                std::string name = sideName(file.name_, "old");
+                const int problem = system::linkName(file.folder_, file.name_, name);
+                if (problem == 0) {
+                    undo[i].backup = std::move(name);
+                    break;
+                }
+                if (problem != EEXIST) break;
+            }
+        }
+        undo[i].created = group && !existed;
+        if (const int problem = system::renameReplacing(file.folder_, file.temporary_, file.name_); problem != 0)
+            return takeBack(i, problem);
+        file.committed_ = true;
+    }
+    dropBackups();
+    // The folders are not synced: after a crash a target holds either its old bytes or all of
+    // the new ones, since the data was synced before the rename, and that is what counts here.
+    for (PendingFile* file : files) file->temporary_.clear();
+    return true;
+}
+
+Claim claimFiles(std::span<PendingFile* const> files, std::string& error) {
+    if (!allFinished(
+            files, error, [](const PendingFile& f) { return f.finished_; }, [](PendingFile& f) { f.discard(); }))
+        return Claim::Failed;
+    std::size_t placed = 0;
+    int problem = 0;
+    for (; placed < files.size(); ++placed) {
+        PendingFile& file = *files[placed];
+        if (file.inPlace_) continue;
+        problem = file.unnamed_ ? system::linkUnnamed(file.file_, file.folder_, file.name_)
+                                : system::renameNoReplace(file.folder_, file.temporary_, file.name_);
+        if (problem != 0) break;
+    }
+    if (problem == 0) {
+        for (PendingFile* file : files) {
+            file->file_.close();
+            file->temporary_.clear();
+            file->committed_ = true;
+        }
+        return Claim::Placed;
+    }
+    // Back to pending: the names given so far are taken away again. An unnamed file that had
+    // a name can't lose it and get another (the system allows one link from nothing), so it
+    // keeps its bytes under a hidden name from here on.
+    for (std::size_t j = 0; j < placed; ++j) {
+        PendingFile& done = *files[j];
+        if (done.inPlace_) continue;
+        if (done.unnamed_) {
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                std::string name = sideName(done.name_, "tmp");
+                const int moved = system::renameNoReplace(done.folder_, done.name_, name);
+                if (moved == EEXIST) continue;
+                if (moved == 0) {
+                    done.temporary_ = std::move(name);
+                    done.unnamed_ = false;
+                    done.file_.close();
+                } else {
+                    system::removeName(done.folder_, done.name_);
+                }
+                break;
+            }
+        } else {
+            system::renameReplacing(done.folder_, done.name_, done.temporary_);
+        }
+    }
+    if (problem == EEXIST) return Claim::Taken;
+    error = files[placed]->target() + ": " + reasonFromErrno(problem);
+    for (PendingFile* file : files) file->discard();
+    return Claim::Failed;
+}
+
+bool pathTaken(const std::string& path) {
+    system::Kind kind{};
+    bool link = false;
+    return system::kindOf(path, kind, link) == 0 && (kind != system::Kind::Missing || link);
+}
+
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    bytes.clear();
+    if (const int problem = system::readAll(path, bytes); problem != 0) {
+        error = path + ": " + reasonFromErrno(problem);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace fogloom::files
