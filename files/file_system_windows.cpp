@@ -94,7 +94,7 @@ std::wstring inFolder(const Handle& folder, const std::string& name) {
 // Moves `from` to `to`. Another program (a virus scanner, an indexer) or another thread of
 // this one may hold `to` open for a moment, which fails a replace on Windows: the move is
 // tried again for up to a second.
-int move(const std::wstring& from, const std::wstring& to, DWORD flags) {
+int moveFile(const std::wstring& from, const std::wstring& to, DWORD flags) {
     for (int attempt = 0;; ++attempt) {
         if (MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return 0;
         const DWORD error = GetLastError();
@@ -247,18 +247,22 @@ int writeAll(const Handle& file, const void* data, std::size_t size, const std::
     return 0;
 }
 
-int sync(const Handle& file) { return FlushFileBuffers(handleOf(file)) ? 0 : failure(); }
+// A device or pipe has nothing to flush to a disk (Windows refuses it with "access denied").
+int sync(const Handle& file) {
+    if (GetFileType(handleOf(file)) != FILE_TYPE_DISK) return EINVAL;
+    return FlushFileBuffers(handleOf(file)) ? 0 : failure();
+}
 
 int linkUnnamed(const Handle&, const Handle&, const std::string&) { return EOPNOTSUPP; }
 
 int renameReplacing(const Handle& folder, const std::string& from, const std::string& to) {
-    return move(inFolder(folder, from), inFolder(folder, to), MOVEFILE_REPLACE_EXISTING);
+    return moveFile(inFolder(folder, from), inFolder(folder, to), MOVEFILE_REPLACE_EXISTING);
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails with ERROR_ALREADY_EXISTS when the name is
 // taken, in one step.
 int renameNoReplace(const Handle& folder, const std::string& from, const std::string& to) {
-    return move(inFolder(folder, from), inFolder(folder, to), 0);
+    return moveFile(inFolder(folder, from), inFolder(folder, to), 0);
 }
 
 int linkName(const Handle& folder, const std::string& from, const std::string& to) {

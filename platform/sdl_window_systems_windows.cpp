@@ -5,6 +5,8 @@
 // destroy a window of this one (DestroyWindow works only on the thread that made it). Drawing
 // in another program's window or on the desktop (--window-id, --root) is not offered here:
 // the base class says so, and the program ends with status 2.
+#include <SDL.h>
+
 #include "platform/window_system.h"
 
 namespace fogloom::platform {
@@ -14,6 +16,9 @@ void prepareVideo() {}
 
 // The desktop is always there: there is no display to look for.
 bool displayReachable(std::string&) { return true; }
+
+// SDL's own words say what went wrong with its Windows video.
+std::string videoFailure(const char*) { return SDL_GetError(); }
 
 std::unique_ptr<WindowSystem> windowSystemFor(const std::string&) { return std::make_unique<WindowSystem>(); }
 

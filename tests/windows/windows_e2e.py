@@ -8,6 +8,9 @@ prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
               3, 1 equals fogloom-render.exe's of the same seed; the tone (1000 Hz, 250 ms) as
               ALSA's file plugin recorded it; 7 quits with status 0
   no-sound    with no sound device at all: one notice, the same as on Linux, and the pictures go on
+  hosting     --window-id and --root: not available on Windows, said in one line, status 2
+  stop        Ctrl+C (Wine hands SIGINT to the console program as Ctrl+C) stops fogloom-render.exe:
+              status 130, one line, every file written whole and no temporary left
   installer   the installer, silent, into a folder of its own; the installed programs run; the
               uninstaller, silent, leaves nothing behind
 
@@ -17,6 +20,8 @@ import argparse
 import glob
 import math
 import os
+import re
+import signal
 import struct
 import subprocess
 import sys
@@ -366,6 +371,45 @@ def check_no_sound(args):
         wine.close()
 
 
+def check_hosting(args):
+    """Drawing in another program's window, or on the desktop, is for X11 screensaver
+    frameworks: on Windows it is refused in one line, with status 2, and no window stays."""
+    cases = [(["--demo", "--root"], "fogloom: drawing on the root window is not available here"),
+             (["--demo", "--window-id", "0x400001"],
+              "fogloom: drawing in another program's window is not available here")]
+    for arguments, said in cases:
+        result = run([*WINE, os.path.join(args.exe_folder, "fogloom.exe"), *arguments], timeout=60)
+        err = result.stderr.decode(errors="replace").replace("\r\n", "\n")
+        check(result.returncode == 2, f"{' '.join(arguments)}: status {result.returncode}, {err!r}")
+        check(err == said + "\n", f"{' '.join(arguments)} said {err!r}")
+    print("ok: --root and --window-id are refused as not available here, status 2")
+
+
+def check_stop(args):
+    folder = os.path.join(args.work, "stopped")
+    os.makedirs(folder, exist_ok=True)
+    render = subprocess.Popen([*WINE, os.path.join(args.exe_folder, "fogloom-render.exe"), "--kind", "all",
+                               "--layers", "50", "--seeds", "1-1000", "--jobs", "2",
+                               "--out", os.path.join(folder, "{kind}-{seed}.png")],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        wait_for(lambda: len(os.listdir(folder)) >= 12, 60, "a dozen pictures")
+        render.send_signal(signal.SIGINT)
+        _, err = render.communicate(timeout=60)
+    finally:
+        if render.poll() is None:
+            render.kill()
+    err = err.decode(errors="replace").replace("\r\n", "\n")
+    names = os.listdir(folder)
+    check(render.returncode == 130, f"status {render.returncode}, {err!r}")
+    check(re.fullmatch(r"fogloom-render: stopped by SIGINT after (\d+) of 6000 pictures; those are whole\n", err),
+          f"it said {err!r}")
+    check(all(not name.startswith(".") for name in names), f"temporaries left: {[n for n in names if n[0] == '.']}")
+    for name in names:
+        check(png_pixels(os.path.join(folder, name))[:2] == (WIDTH, HEIGHT), f"{name} is not whole")
+    print(f"ok: Ctrl+C stops fogloom-render.exe with status 130; its {len(names)} pictures are whole, no temporary left")
+
+
 # -- the installer -------------------------------------------------------------------------------
 
 def wine_path_of(unix):
@@ -414,7 +458,8 @@ def snapshot(drive):
             yield os.path.join(folder, name)
 
 
-CHECKS = {"render": check_render, "window": check_window, "no-sound": check_no_sound, "installer": check_installer}
+CHECKS = {"render": check_render, "window": check_window, "no-sound": check_no_sound, "hosting": check_hosting,
+          "stop": check_stop, "installer": check_installer}
 
 
 def main():
