@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds Fogloom for 64-bit Windows with Debian's mingw-w64, into build-windows/:
 #   fogloom.exe, fogloom-render.exe       single static programs that import only Windows' DLLs
-#   fogloom-VERSION-win64.zip             both programs, the README and the licence text
+#   fogloom-VERSION-win64.zip             both programs, the README, the copyright notice and
+#                                         the licences of the libraries linked into them
 #   fogloom-VERSION-win64-setup.exe       the installer (NSIS)
 # Installs the Debian packages it needs that are missing (as root or with sudo), and builds
 # SDL2, libpng, giflib, GoogleTest and Google Benchmark for Windows from Debian's source
@@ -25,7 +26,8 @@ toolchain=$tree/cmake/mingw-w64-x86_64.cmake
 compiler_key="gcc-$(package_version g++-mingw-w64-x86-64-posix)-mingw-$(package_version mingw-w64-x86-64-dev)"
 libraries=$cache_root/win64/${compiler_key//[:~]/_}
 mkdir -p "$libraries"
-jobs=$(nproc)
+# At most two jobs: the machines this runs on have two cores, often shared.
+jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 
 # Debian's source packages need a deb-src entry: the archive's own entry, for sources.
 deb_src_entry() {
@@ -65,33 +67,66 @@ source_versions() {
   printf '%s\n' "${sorted[@]}"
 }
 
-# library NAME SOURCE-PACKAGE BUILD-FUNCTION: sets $prefix to the cached build of the
-# library, building it first when no version the archive offers is in the cache. The
-# newest version is tried first; an archive that lists a version it can no longer serve
-# falls back to the one before.
+# keep_licences SOURCE PREFIX FILE...: the library's licence texts (the upstream FILEs and
+# Debian's copyright file, which names every part and its licence) beside its build, for the
+# zip and the installer of the programs that link it.
+keep_licences() {
+  local source=$1 prefix=$2 file
+  shift 2
+  mkdir -p "$prefix/licences.new"
+  for file in "$@" debian/copyright; do
+    cp "$source/$file" "$prefix/licences.new/$(basename "$file")"
+  done
+  rm -rf "$prefix/licences"
+  mv "$prefix/licences.new" "$prefix/licences"
+}
+
+# fetch_source PACKAGE VERSION FOLDER: Debian's source package, unpacked into FOLDER; prints
+# the source's folder.
+fetch_source() {
+  (cd "$3" && apt-get source -qq "$1=$2" >"$3/fetch.log" 2>&1) || return 1
+  find "$3" -mindepth 1 -maxdepth 1 -type d | head -n1
+}
+
+# library NAME SOURCE-PACKAGE BUILD-FUNCTION [LICENCE-FILE...]: sets $prefix to the cached
+# build of the library, building it first when no version the archive offers is in the
+# cache. The newest version is tried first; an archive that lists a version it can no longer
+# serve falls back to the one before. A library whose programs are shipped keeps its licence
+# texts in $prefix/licences (fetched again for a build cached without them).
 library() {
-  local name=$1 package=$2 build=$3 versions v
+  local name=$1 package=$2 build=$3 versions v work source
+  local licence_files=("${@:4}")
   deb_src_entry
   mapfile -t versions < <(source_versions "$package")
   for v in "${versions[@]}"; do
     prefix=$libraries/$name-${v//[:~]/_}
     if [[ -f $prefix/.built ]]; then
-      echo "== $name $v: cached"
+      if ((${#licence_files[@]} > 0)) && [[ ! -d $prefix/licences ]]; then
+        echo "== $name $v: cached; fetching its licence texts"
+        work=$(mktemp -d)
+        source=$(fetch_source "$package" "$v" "$work") || {
+          cat "$work/fetch.log" >&2
+          rm -rf "$work"
+          return 1
+        }
+        keep_licences "$source" "$prefix" "${licence_files[@]}"
+        rm -rf "$work"
+      else
+        echo "== $name $v: cached"
+      fi
       return 0
     fi
   done
-  local work
   work=$(mktemp -d)
   for v in "${versions[@]}"; do
     echo "== $name $v: fetching $package's source"
-    if (cd "$work" && apt-get source -qq "$package=$v" >"$work/fetch.log" 2>&1); then
+    if source=$(fetch_source "$package" "$v" "$work"); then
       prefix=$libraries/$name-${v//[:~]/_}
       rm -rf "$prefix"
-      local source
-      source=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)
       echo "== $name $v: building"
       local started=$SECONDS
       "$build" "$source" "$prefix" "$work/build"
+      if ((${#licence_files[@]} > 0)); then keep_licences "$source" "$prefix" "${licence_files[@]}"; fi
       touch "$prefix/.built"
       echo "   ($name: $((SECONDS - started)) s)"
       rm -rf "$work"
@@ -151,12 +186,15 @@ build_benchmark() {
 }
 
 roots=()
-library sdl2 libsdl2 build_sdl2
+library sdl2 libsdl2 build_sdl2 LICENSE.txt
 roots+=("$prefix")
-library libpng libpng1.6 build_libpng
+sdl2_prefix=$prefix
+library libpng libpng1.6 build_libpng LICENSE
 roots+=("$prefix")
-library giflib giflib build_giflib
+libpng_prefix=$prefix
+library giflib giflib build_giflib COPYING
 roots+=("$prefix")
+giflib_prefix=$prefix
 library benchmark benchmark build_benchmark
 roots+=("$prefix")
 
@@ -185,6 +223,37 @@ if [[ ! -f $prefix/.built ]]; then
 fi
 roots+=("$prefix")
 
+# The licences of what the programs link statically, for the zip and the installer: one
+# text file each, the upstream licence first, then Debian's account of every part of it.
+licence_text() {
+  local out=$1 title=$2 file
+  shift 2
+  {
+    printf '%s\n%s\n\n' "$title" "$(printf '%s' "$title" | tr -c '\n' '=')"
+    for file in "$@"; do
+      cat "$file"
+      printf '\n\n'
+    done
+  } >"$out"
+}
+licences=$tree/build-windows/licences
+rm -rf "$licences"
+mkdir -p "$licences"
+licence_text "$licences/SDL2.txt" "SDL2 ${sdl2_prefix##*/sdl2-}" "$sdl2_prefix/licences/LICENSE.txt" \
+  "$sdl2_prefix/licences/copyright"
+licence_text "$licences/libpng.txt" "libpng ${libpng_prefix##*/libpng-}" "$libpng_prefix/licences/LICENSE" \
+  "$libpng_prefix/licences/copyright"
+licence_text "$licences/giflib.txt" "giflib ${giflib_prefix##*/giflib-}" "$giflib_prefix/licences/COPYING" \
+  "$giflib_prefix/licences/copyright"
+licence_text "$licences/zlib.txt" "zlib (libz-mingw-w64 $(package_version libz-mingw-w64-dev))" \
+  /usr/share/doc/libz-mingw-w64-dev/copyright
+# The C runtime and the threads library (winpthreads) come with mingw-w64; the C++ runtime,
+# libgcc and libatomic with GCC, under the GPL with its runtime library exception.
+licence_text "$licences/mingw-w64-runtime.txt" "mingw-w64 runtime and winpthreads $(package_version mingw-w64-x86-64-dev)" \
+  /usr/share/doc/mingw-w64-x86-64-dev/copyright
+licence_text "$licences/gcc-runtime.txt" "GCC runtime libraries $(package_version gcc-mingw-w64-x86-64-posix-runtime)" \
+  /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
+
 # The build runs one program of its own under Wine: the one that draws the .exe files' icon.
 wine_prefix
 
@@ -195,7 +264,7 @@ root_path=$(
   echo "${roots[*]}"
 )
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DFOGLOOM_WERROR=ON -DCMAKE_FIND_ROOT_PATH="$root_path" "${zlib_options[@]}" \
+  -DFOGLOOM_WERROR=ON -DCMAKE_FIND_ROOT_PATH="$root_path" "${zlib_options[@]}" -DFOGLOOM_LICENCES="$licences" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$tree/scripts/wine-run.sh" >/dev/null
 cmake --build build-windows -j"$jobs"
 echo "   (Fogloom: $((SECONDS - started)) s)"

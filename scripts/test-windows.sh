@@ -7,7 +7,9 @@
 #    is missing): every kind, pixel for pixel;
 #  - fogloom.exe in its window: title, both menus against the Linux program's, a picture
 #    against fogloom-render.exe of the same seed, the tone as ALSA's file plugin records it,
-#    quitting with 7;
+#    quitting with 7; the icon of both .exe files and of the window against the Linux icon
+#    tool's; --root and --window-id refused; Ctrl+C stopping fogloom-render.exe;
+#  - the zip: the programs, the README, the copyright notice and the libraries' licences;
 #  - the installer: installed silently into a folder of the Wine prefix, run, uninstalled,
 #    nothing left.
 #   scripts/test-windows.sh
@@ -21,7 +23,7 @@ if [[ ! -x build-windows/fogloom.exe ]]; then
   echo "test-windows: no build-windows/fogloom.exe; make it with scripts/build-windows.sh" >&2
   exit 1
 fi
-if [[ ! -x build/fogloom || ! -x build/fogloom-render ]]; then
+if [[ ! -x build/fogloom || ! -x build/fogloom-render || ! -x build/packaging/fogloom-icon ]]; then
   echo "== the Linux programs, to compare with"
   scripts/install-deps.sh
   scripts/build.sh

@@ -7,10 +7,13 @@ prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
               typed with Ctrl, Win or AltGr pick nothing, a keypad digit does; the picture of
               3, 1 equals fogloom-render.exe's of the same seed; the tone (1000 Hz, 250 ms) as
               ALSA's file plugin recorded it; 7 quits with status 0
+  icon        the icon resource of both .exe files is the Linux build's icon at every size, and the
+              window's icon is its 32 px image
   no-sound    with no sound device at all: one notice, the same as on Linux, and the pictures go on
   hosting     --window-id and --root: not available on Windows, said in one line, status 2
   stop        Ctrl+C (Wine hands SIGINT to the console program as Ctrl+C) stops fogloom-render.exe:
               status 130, one line, every file written whole and no temporary left
+  zip         the zip: both programs, the README, the copyright notice, every library's licence
   installer   the installer, silent, into a folder of its own; the installed programs run; the
               uninstaller, silent, leaves nothing behind
 
@@ -26,6 +29,7 @@ import struct
 import subprocess
 import sys
 import time
+import zipfile
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -371,6 +375,108 @@ def check_no_sound(args):
         wine.close()
 
 
+# -- the icon ----------------------------------------------------------------------------------
+
+def exe_icons(path):
+    """The images of icon group 1 in a 64-bit Windows program's resources: {size: [0xAARRGGBB,
+    ... row by row from the top]}, each a 32-bit image as a .ico holds it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:2] == b"MZ", f"{path} is no Windows program")
+    (pe,) = struct.unpack_from("<I", data, 0x3C)
+    check(data[pe:pe + 4] == b"PE\0\0", f"{path} has no PE header")
+    sections, optional_size = struct.unpack_from("<H", data, pe + 6)[0], struct.unpack_from("<H", data, pe + 20)[0]
+    optional = pe + 24
+    check(struct.unpack_from("<H", data, optional)[0] == 0x20B, f"{path} is no 64-bit program")
+    resource_rva, _ = struct.unpack_from("<II", data, optional + 112 + 2 * 8)
+    table = []
+    for i in range(sections):
+        _, size, rva, raw_size, raw = struct.unpack_from("<8sIIII", data, optional + optional_size + 40 * i)
+        table.append((rva, max(size, raw_size), raw))
+
+    def at(rva):
+        for start, size, raw in table:
+            if start <= rva < start + size:
+                return raw + rva - start
+        raise Failure(f"{path}: address {rva:#x} is in no section")
+
+    base = at(resource_rva)
+
+    def entries(offset):
+        named, numbered = struct.unpack_from("<HH", data, base + offset + 12)
+        for i in range(named + numbered):
+            name, target = struct.unpack_from("<II", data, base + offset + 16 + 8 * i)
+            yield name, target
+
+    def resource(kind, number):
+        """The bytes of resource `number` of type `kind`, in its first language."""
+        for name, sub in entries(0):
+            if name != kind:
+                continue
+            for ident, langs in entries(sub & 0x7FFFFFFF):
+                if ident != number:
+                    continue
+                _, leaf = next(entries(langs & 0x7FFFFFFF))
+                rva, size = struct.unpack_from("<II", data, base + leaf)
+                return data[at(rva):at(rva) + size]
+        raise Failure(f"{path} has no resource {number} of type {kind}")
+
+    group = resource(14, 1)  # RT_GROUP_ICON
+    _, kind, count = struct.unpack_from("<HHH", group, 0)
+    check(kind == 1 and count > 0, f"{path}: icon group 1 holds {count} images")
+    icons = {}
+    for i in range(count):
+        width, height, _, _, _, bits, _, number = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+        size = width or 256
+        image = resource(3, number)  # RT_ICON
+        header, dib_width, dib_height, _, depth = struct.unpack_from("<IiiHH", image, 0)
+        check((header, dib_width, dib_height, depth, bits) == (40, size, 2 * size, 32, 32),
+              f"{path}: icon {number} is no {size} px 32-bit image")
+        rows = [struct.unpack_from(f"<{size}I", image, 40 + 4 * size * y) for y in range(size)]
+        icons[size] = [p for row in reversed(rows) for p in row]
+    return icons
+
+
+def check_icon(args):
+    """The icon in both .exe files is the one the Linux build draws at every size (its icon
+    tool, on layers/icon.h), and the window of fogloom.exe carries that icon's 32 px image."""
+    tool = os.path.join(args.linux_folder, "packaging", "fogloom-icon")
+    icons = {}
+    for program in ("fogloom.exe", "fogloom-render.exe"):
+        icons[program] = exe_icons(os.path.join(args.exe_folder, program))
+    check(icons["fogloom.exe"] == icons["fogloom-render.exe"], "the two programs carry different icons")
+    sizes = sorted(icons["fogloom.exe"])
+    check(32 in sizes and 16 in sizes and 256 in sizes, f"the icon's sizes are {sizes}")
+    for size in sizes:
+        drawn = os.path.join(args.work, f"icon-{size}.png")
+        result = run([tool, str(size), drawn])
+        check(result.returncode == 0, f"{tool} {size}: {result.stderr.decode(errors='replace')}")
+        width, height, rgb = png_pixels(drawn)
+        want = [0xFF000000 | r << 16 | g << 8 | b for r, g, b in zip(rgb[0::3], rgb[1::3], rgb[2::3])]
+        got = icons["fogloom.exe"][size]
+        check((width, height) == (size, size) and got == want,
+              f"the .exe's {size} px icon differs from the Linux build's in {sum(a != b for a, b in zip(got, want))} pixels")
+    wine = WineWindow(os.path.join(args.exe_folder, "fogloom.exe"), "--quiet")
+    try:
+        window = wine.window()
+        out = wine.xrun("xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+        _, found, values = out.partition(" = ")
+        check(found, f"the window carries no icon: {out.strip()!r}")
+        numbers = [int(v) & 0xFFFFFFFF for v in values.split(",")]
+        carried, at = {}, 0
+        while at + 2 <= len(numbers):
+            width, height = numbers[at], numbers[at + 1]
+            carried[(width, height)] = numbers[at + 2:at + 2 + width * height]
+            at += 2 + width * height
+        check((32, 32) in carried, f"the window's icons are {sorted(carried)}")
+        differing = sum(a != b for a, b in zip(carried[(32, 32)], icons["fogloom.exe"][32]))
+        check(carried[(32, 32)] == icons["fogloom.exe"][32], f"the window's icon differs from the .exe's in {differing} pixels")
+    finally:
+        wine.close()
+    print(f"ok: both .exe files carry the Linux build's icon at {', '.join(map(str, sizes))} px; "
+          "the window's icon is the .exe's 32 px image")
+
+
 def check_hosting(args):
     """Drawing in another program's window, or on the desktop, is for X11 screensaver
     frameworks: on Windows it is refused in one line, with status 2, and no window stays."""
@@ -416,6 +522,33 @@ def wine_path_of(unix):
     return run([*WINE, "winepath", "-w", unix]).stdout.decode().strip()
 
 
+# The copyright notice and the licence texts of every library linked into the programs.
+SHIPPED_LICENCES = ("COPYRIGHT.txt",) + tuple(
+    os.path.join("licences", name + ".txt")
+    for name in ("SDL2", "libpng", "giflib", "zlib", "mingw-w64-runtime", "gcc-runtime"))
+# What each licence text must hold: the words of the licence it is.
+LICENCE_WORDS = {"SDL2": "This software is provided 'as-is'", "libpng": "PNG Reference Library License",
+                 "giflib": "The GIFLIB distribution is Copyright (c) 1997  Eric S. Raymond",
+                 "zlib": "Jean-loup Gailly", "mingw-w64-runtime": "winpthreads",
+                 "gcc-runtime": "GCC RUNTIME LIBRARY EXCEPTION"}
+
+
+def check_zip(args):
+    zips = glob.glob(os.path.join(args.exe_folder, "fogloom-*-win64.zip"))
+    check(len(zips) == 1, f"zips found: {zips}")
+    with zipfile.ZipFile(zips[0]) as archive:
+        top = os.path.basename(zips[0])[:-len(".zip")]
+        names = {name[len(top) + 1:] for name in archive.namelist() if not name.endswith("/")}
+        wanted = {"fogloom.exe", "fogloom-render.exe", "README.txt", *(n.replace(os.sep, "/") for n in SHIPPED_LICENCES)}
+        check(names == wanted, f"the zip holds {sorted(names)}, not {sorted(wanted)}")
+        for name, words in LICENCE_WORDS.items():
+            text = archive.read(f"{top}/licences/{name}.txt").decode("utf-8", errors="replace")
+            check(" ".join(words.split()).lower() in " ".join(text.split()).lower(),
+                  f"licences/{name}.txt lacks {words!r}")
+    print("ok: the zip holds both programs, the README, the copyright notice and the licences of "
+          + ", ".join(LICENCE_WORDS))
+
+
 def check_installer(args):
     prefix = os.environ["WINEPREFIX"]
     setups = glob.glob(os.path.join(args.exe_folder, "fogloom-*-win64-setup.exe"))
@@ -425,7 +558,7 @@ def check_installer(args):
     before = set(snapshot(drive))
     result = run([*WINE, setups[0], "/S", "/D=C:\\FogloomTest"], timeout=300)
     check(result.returncode == 0, f"the installer ended with status {result.returncode}")
-    for name in ("fogloom.exe", "fogloom-render.exe", "README.txt", "Uninstall.exe"):
+    for name in ("fogloom.exe", "fogloom-render.exe", "README.txt", "Uninstall.exe") + SHIPPED_LICENCES:
         check(os.path.isfile(os.path.join(target, name)), f"the installer put no {name} in {target}")
     shortcuts = [p for p in set(snapshot(drive)) - before if p.lower().endswith(".lnk")]
     check(any(p.endswith(os.path.join("Fogloom", "Fogloom.lnk")) for p in shortcuts),
@@ -458,8 +591,8 @@ def snapshot(drive):
             yield os.path.join(folder, name)
 
 
-CHECKS = {"render": check_render, "window": check_window, "no-sound": check_no_sound, "hosting": check_hosting,
-          "stop": check_stop, "installer": check_installer}
+CHECKS = {"render": check_render, "window": check_window, "icon": check_icon, "no-sound": check_no_sound, "hosting": check_hosting,
+          "stop": check_stop, "zip": check_zip, "installer": check_installer}
 
 
 def main():
