@@ -20,7 +20,9 @@ timed() {
   echo "   ($1: $((SECONDS - started)) s)"
 }
 
+started=$SECONDS
 install_windows_packages
+echo "   (Debian packages: $((SECONDS - started)) s)"
 
 toolchain=$tree/cmake/mingw-w64-x86_64.cmake
 compiler_key="gcc-$(package_version g++-mingw-w64-x86-64-posix)-mingw-$(package_version mingw-w64-x86-64-dev)"
@@ -255,7 +257,7 @@ licence_text "$licences/gcc-runtime.txt" "GCC runtime libraries $(package_versio
   /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
 
 # The build runs one program of its own under Wine: the one that draws the .exe files' icon.
-wine_prefix
+timed wine_prefix
 
 echo "== Fogloom for Windows"
 started=$SECONDS

@@ -608,11 +608,13 @@ def main():
         parser.error(f"no check {unknown[0]}")
     failed = 0
     for name in args.checks or list(CHECKS):
+        started = time.monotonic()
         try:
             CHECKS[name](args)
         except Failure as failure:
             print(f"FAILED {name}: {failure}", file=sys.stderr)
             failed += 1
+        print(f"   ({name}: {time.monotonic() - started:.0f} s)", flush=True)
     return 1 if failed else 0
 
 
