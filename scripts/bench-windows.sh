@@ -5,10 +5,12 @@
 #    (fogloom_bench.exe's BM_PicturePace, its pace_over_nominal; 1.0 is no time lost);
 #  - fogloom-render.exe against the Linux fogloom-render for the same 100 pictures (50
 #    layers, PNG files), the two run in turn, three times each; the medians and their ratio.
-# Needs build-windows/ (scripts/build-windows.sh) and build/ (scripts/build.sh).
+# Builds the Windows benchmarks first (scripts/build-windows.sh --bench); needs build/
+# (scripts/build.sh).
 #   scripts/bench-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/build-windows.sh --bench >/dev/null
 source scripts/windows-common.sh
 wine_prefix
 wineserver -p >/dev/null 2>&1 || true

@@ -5,14 +5,28 @@
 #                                         the licences of the libraries linked into them
 #   fogloom-VERSION-win64-setup.exe       the installer (NSIS)
 # Installs the Debian packages it needs that are missing (as root or with sudo), and builds
-# SDL2, libpng, giflib, GoogleTest and Google Benchmark for Windows from Debian's source
-# packages into a cache outside the tree, one folder per library and version:
+# SDL2, libpng, giflib, GoogleTest (and with --bench Google Benchmark) for Windows from
+# Debian's source packages into a cache outside the tree, one folder per library and version:
 #   ${XDG_CACHE_HOME:-$HOME/.cache}/fogloom/win64/<compiler>/<library>-<version>
 # A second run finds them there and builds only Fogloom.
+#   scripts/build-windows.sh [--bench]
+# The benchmarks (and Google Benchmark for them) are built only with --bench, as
+# scripts/bench-windows.sh asks: nothing else runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=$PWD
 source scripts/windows-common.sh
+
+bench=OFF
+for argument in "$@"; do
+  case $argument in
+    --bench) bench=ON ;;
+    *)
+      echo "build-windows: unknown argument $argument (usage: scripts/build-windows.sh [--bench])" >&2
+      exit 2
+      ;;
+  esac
+done
 
 timed() {
   local started=$SECONDS
@@ -197,8 +211,10 @@ libpng_prefix=$prefix
 library giflib giflib build_giflib COPYING
 roots+=("$prefix")
 giflib_prefix=$prefix
-library benchmark benchmark build_benchmark
-roots+=("$prefix")
+if [[ $bench == ON ]]; then
+  library benchmark benchmark build_benchmark
+  roots+=("$prefix")
+fi
 
 # GoogleTest from the source that Debian's googletest package installs.
 prefix=$libraries/googletest-$(package_version googletest)
@@ -267,6 +283,7 @@ root_path=$(
 )
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFOGLOOM_WERROR=ON -DCMAKE_FIND_ROOT_PATH="$root_path" "${zlib_options[@]}" -DFOGLOOM_LICENCES="$licences" \
+  -DFOGLOOM_BUILD_BENCH=$bench \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$tree/scripts/wine-run.sh" >/dev/null
 cmake --build build-windows -j"$jobs"
 echo "   (Fogloom: $((SECONDS - started)) s)"
