@@ -1,7 +1,5 @@
 #include "app/saver.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "files/whole_file.h"
 #include "fogloom_version.h"
 #include "layers/picture.h"
+#include "platform/calendar.h"
 
 namespace fogloom {
 namespace {
@@ -27,8 +26,7 @@ constexpr auto EndingWait = std::chrono::seconds(5);
 // "fogloom-DATE-TIME-KIND-LAYERS", in local time.
 std::string stemName(const SavedPicture& picture, std::int64_t unixSeconds) {
     const auto seconds = static_cast<std::time_t>(unixSeconds);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = platform::localCalendarTime(seconds);
     std::array<char, 32> stamp{};
     std::strftime(stamp.data(), stamp.size(), "%Y-%m-%d-%H%M%S", &local);
     return std::string("fogloom-") + stamp.data() + "-" + picture.kind + "-" + std::to_string(picture.layers);
@@ -43,8 +41,7 @@ std::string numbered(const std::string& stem, int number) {
 int firstFree(const std::string& folder, const std::string& stem) {
     const auto taken = [&](int number) {
         const std::string base = folder + "/" + numbered(stem, number);
-        struct stat info {};
-        return ::lstat((base + ".png").c_str(), &info) == 0 || ::lstat((base + ".gif").c_str(), &info) == 0;
+        return files::pathTaken(base + ".png") || files::pathTaken(base + ".gif");
     };
     int number = 1;
     while (number < MostNumbers && taken(number)) ++number;

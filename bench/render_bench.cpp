@@ -1,13 +1,13 @@
 // fogloom-render's costs: many pictures on one thread against two, and a picture's PNG against
 // its drawing. Both go through what the tool uses: the batch runner and the files library.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,8 +28,12 @@ double now() { return std::chrono::duration<double>(std::chrono::steady_clock::n
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "fogloom-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        std::random_device device;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const fs::path folder = fs::temp_directory_path() / ("fogloom-bench-" + std::to_string(device()));
+            std::error_code failed;
+            if (fs::create_directory(folder, failed)) path_ = folder.string();
+        }
     }
     ~ScratchFolder() {
         std::error_code ignored;

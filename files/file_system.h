@@ -1,6 +1,6 @@
 // The operating system's part of writing files: the few calls the files library makes of it,
 // each returning 0 or an errno value. One implementation per system beside this header
-// (file_system_linux.cpp); everything above it is the same everywhere.
+// (file_system_linux.cpp, file_system_windows.cpp); everything above it is the same everywhere.
 #pragma once
 
 #include <atomic>
@@ -8,11 +8,18 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace fogloom::files::system {
 
 using Native = std::intptr_t;
 inline constexpr Native NoHandle = -1;
+
+// The characters that part a path's folders and its last name: "/", or on Windows "/\\".
+extern const char PathSeparators[];
+
+// The system's own words for an errno value, in lower case.
+std::string errorText(int error);
 
 // An open file or folder, closed with the object.
 class Handle {
@@ -90,6 +97,9 @@ int renameNoReplace(const Handle& folder, const std::string& from, const std::st
 // A second name `to` for the file `from`, both in `folder`.
 int linkName(const Handle& folder, const std::string& from, const std::string& to);
 int removeName(const Handle& folder, const std::string& name);
+
+// Reads the whole file (or pipe, to its end) `path` into `bytes`.
+int readAll(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 // Makes the folder `path` (its parent must exist), with the process's umask.
 int makeFolder(const std::string& path);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "files/file_system.h"
@@ -34,6 +35,19 @@ bool isOwnOutput(const struct stat& info) {
 }
 
 }  // namespace
+
+const char PathSeparators[] = "/";
+
+std::string errorText(int error) {
+    if (error == EDQUOT) return "disk quota exceeded";
+    char text[256] = {};
+    // GNU strerror_r: the text may be returned without touching the buffer.
+    std::string reason = ::strerror_r(error, text, sizeof text);
+    for (char& c : reason) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return reason;
+}
 
 int Handle::close() {
     if (native_ == NoHandle) return 0;
@@ -208,6 +222,25 @@ int linkName(const Handle& folder, const std::string& from, const std::string& t
 
 int removeName(const Handle& folder, const std::string& name) {
     return ::unlinkat(descriptor(folder), name.c_str(), 0) == 0 ? 0 : failure();
+}
+
+int readAll(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure();
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = failure();
+            ::close(fd);
+            return error;
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    ::close(fd);
+    return 0;
 }
 
 int makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : failure(); }

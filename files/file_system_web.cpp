@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -41,6 +43,30 @@ bool present(int dir, const std::string& name, int& error) {
 }
 
 }  // namespace
+
+const char PathSeparators[] = "/";
+
+std::string errorText(int error) {
+    char text[256] = {};
+    // musl's strerror_r is the XSI one: it fills the buffer.
+    if (::strerror_r(error, text, sizeof text) != 0) std::snprintf(text, sizeof text, "error %d", error);
+    std::string reason = text;
+    for (char& c : reason) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return reason;
+}
+
+int readAll(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return failure();
+    std::uint8_t chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    const int error = std::ferror(file) ? failure() : 0;
+    std::fclose(file);
+    return error;
+}
 
 int Handle::close() {
     if (native_ == NoHandle) return 0;

@@ -1,8 +1,6 @@
 #include "files/png_file.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -193,25 +191,8 @@ bool decodePng(std::span<const std::uint8_t> bytes, DecodedPng& png, std::string
 }
 
 bool readPngFile(const std::string& path, DecodedPng& png, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": " + reasonFromErrno(errno);
-        return false;
-    }
     std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = path + ": " + reasonFromErrno(errno);
-            ::close(fd);
-            return false;
-        }
-        if (got == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    ::close(fd);
+    if (!readWholeFile(path, bytes, error)) return false;
     if (!decodePng(bytes, png, error)) {
         error = path + ": " + error;
         return false;

@@ -15,14 +15,14 @@ constexpr int MostLinks = 40;
 std::atomic<bool> unnamedAllowed{true};
 
 std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = path.find_last_of(system::PathSeparators);
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
 
 std::string baseOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = path.find_last_of(system::PathSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -55,11 +55,6 @@ int followLinks(const std::string& path, std::string& resolved) {
     return ELOOP;
 }
 
-// strerror_r comes in two kinds: GNU's returns the text, which may not be in the buffer at
-// all; the XSI one (musl's, in the browser build) fills the buffer and returns 0.
-[[maybe_unused]] const char* errorText(const char* returned, const char*) { return returned; }
-[[maybe_unused]] const char* errorText(int, const char* buffer) { return buffer; }
-
 }  // namespace
 
 bool MemorySink::write(const void* data, std::size_t size) {
@@ -71,7 +66,6 @@ bool MemorySink::write(const void* data, std::size_t size) {
 std::string reasonFromErrno(int error) {
     switch (error) {
         case ENOSPC: return "no space left on device";
-        case EDQUOT: return "disk quota exceeded";
         case EACCES:
         case EPERM: return "permission denied";
         case EISDIR: return "is a directory";
@@ -89,12 +83,7 @@ std::string reasonFromErrno(int error) {
         case ECANCELED: return "stopped";
         default: break;
     }
-    char text[256] = {};
-    std::string reason = errorText(::strerror_r(error, text, sizeof text), text);
-    for (char& c : reason) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return reason;
+    return system::errorText(error);
 }
 
 bool makeFolders(const std::string& folder, std::string& error) {
@@ -306,7 +295,7 @@ bool PendingFile::finish() {
 }
 
 void PendingFile::setName(const std::string& name) {
-    const std::size_t slash = target_.find_last_of('/');
+    const std::size_t slash = target_.find_last_of(system::PathSeparators);
     target_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + name;
     name_ = name;
 }
@@ -462,6 +451,21 @@ Claim claimFiles(std::span<PendingFile* const> files, std::string& error) {
     error = files[placed]->target() + ": " + reasonFromErrno(problem);
     for (PendingFile* file : files) file->discard();
     return Claim::Failed;
+}
+
+bool pathTaken(const std::string& path) {
+    system::Kind kind{};
+    bool link = false;
+    return system::kindOf(path, kind, link) == 0 && (kind != system::Kind::Missing || link);
+}
+
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    bytes.clear();
+    if (const int problem = system::readAll(path, bytes); problem != 0) {
+        error = path + ": " + reasonFromErrno(problem);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace fogloom::files

@@ -142,4 +142,12 @@ inline bool commitFile(PendingFile& file, std::string& error) {
 // names, see setName); Failed: `error` says why, and the files are dropped.
 Claim claimFiles(std::span<PendingFile* const> files, std::string& error);
 
+// Whether anything has the name `path`: a file, a folder, or a link, even one that leads
+// nowhere.
+bool pathTaken(const std::string& path);
+
+// Reads the whole of a file (or of a pipe, to its end) into `bytes`; false, with "PATH:
+// reason" in `error`, when it can't.
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+
 }  // namespace fogloom::files

@@ -5,10 +5,7 @@
 #include <cstring>
 #include <new>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <sys/mman.h>
-#define FOGLOOM_IMAGE_PAGES 1
-#endif
+#include "platform/pages.h"
 
 namespace fogloom {
 namespace {
@@ -23,23 +20,9 @@ std::atomic<int> liveImages{0};
 // Blocks come from the system and go back to it whole: the work images are megabytes each and
 // are made and released every turn, and a general-purpose heap would keep their released
 // pages resident and let the process grow turn after turn.
-void* takeBlock(std::size_t total) {
-#if defined(FOGLOOM_IMAGE_PAGES)
-    void* block = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;  // page-aligned, so 64-byte aligned too
-#else
-    return std::aligned_alloc(64, total);
-#endif
-}
+void* takeBlock(std::size_t total) { return platform::takePages(total); }
 
-void giveBackBlock(void* block, std::size_t total) {
-#if defined(FOGLOOM_IMAGE_PAGES)
-    munmap(block, total);
-#else
-    (void)total;
-    std::free(block);
-#endif
-}
+void giveBackBlock(void* block, std::size_t total) { platform::givePages(block, total); }
 
 std::size_t blockBytes(std::size_t pixelBytes) { return (PixelOffset + pixelBytes + 63) / 64 * 64; }
 std::atomic<int> peakImages{0};

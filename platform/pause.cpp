@@ -1,49 +1,12 @@
 #include "platform/pause.h"
 
-#include <cerrno>
 #include <chrono>
-#include <ctime>
-#include <thread>
-
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
 
 namespace fogloom::platform {
 
 double monotonicSeconds() {
     using Clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
-void pauseMs(int ms) {
-    if (ms <= 0) return;
-        // (Emscripten's clock_nanosleep takes any deadline for a length of time: the browser build
-        // waits for the length.)
-#if defined(CLOCK_MONOTONIC) && defined(TIMER_ABSTIME) && !defined(__EMSCRIPTEN__)
-    // One wait to an absolute deadline: a signal that interrupts it resumes towards the same
-    // deadline instead of starting the pause afresh.
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += ms / 1000;
-    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_nsec -= 1000000000L;
-        ++deadline.tv_sec;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
-#else
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-#endif
-}
-
-void useFineTimerSlack() {
-#if defined(__linux__)
-    // The kernel may let a sleeping thread wake up to 50 us late by default, to gather wake-ups;
-    // the program's pauses are short and many, so it asks for the least slack there is.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-#endif
 }
 
 }  // namespace fogloom::platform

@@ -1,11 +1,10 @@
-// How the process ends, the same on every system; what it takes from its surroundings is in a
-// file per system (process_linux.cpp).
-#include "platform/process.h"
-
+// How the process ends when it can't end by returning from main: the same on every system.
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
+
+#include "platform/process.h"
 
 namespace fogloom::platform {
 namespace {

@@ -1,7 +1,10 @@
-// What the process needs from its surroundings before anything else runs, and how it ends
-// when it can't end by returning from main.
+// What the process needs from its surroundings before anything else runs, how it ends when
+// it can't end by returning from main, and its standard error. One file per operating
+// system: process_posix.cpp, process_windows.cpp.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <thread>
 
@@ -13,6 +16,8 @@ namespace fogloom::platform {
 // write to a closed pipe fails with EPIPE instead of ending the process. Call first thing
 // in main, before any thread or library starts. Says which of them were closed: what the
 // program writes there now goes to /dev/null, and reaches nobody.
+// (On Windows, where a windowed program starts without standard handles, it first borrows
+// the console of the program that started it, if any, so that its words reach that console.)
 struct ClosedStreams {
     bool input = false, output = false, error = false;
 };
@@ -38,7 +43,8 @@ private:
     std::function<void()> work_;
 };
 
-// SIGINT, SIGTERM and SIGHUP end the process as its other abrupt endings do: one line,
+// SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl+C, Ctrl+Break and the console closing, as
+// SIGINT, SIGTERM and SIGTERM) end the process as its other abrupt endings do: one line,
 // "PROGRAM: stopped by SIGTERM", on stderr, then endProcess(128 + the signal's number). The
 // signals are taken by a thread of their own, never in the middle of the program's work. Call
 // on the main thread before any other thread starts, so that every thread leaves them to it.
@@ -52,5 +58,21 @@ void holdEndSignals();
 int waitForEndSignal();
 // Makes waitForEndSignal() return in `thread`, which waits in it, as if SIGHUP had come.
 void wakeEndSignalWaiter(std::thread& thread);
+
+// From now on a request to stop (SIGINT or SIGTERM; on Windows Ctrl+C, or Ctrl+Break and the
+// console closing) sets `stop` to the number of the signal (SIGINT, SIGTERM) instead of
+// ending the process, which then finishes what it must and ends on its own. A call that
+// waits (a write into a full pipe) comes back when the request comes.
+void catchStopRequests(std::atomic<int>& stop);
+
+// Points descriptor 2 at the null device and returns a descriptor that still reaches what
+// it was, or -1 (and nothing changes) when that can't be done.
+int silenceStderr();
+// Points descriptor 2 back at what silenceStderr() kept. The kept descriptor stays open.
+void restoreStderr(int kept);
+
+// Writes `length` bytes to a descriptor at once, past any buffer or lock of the C library:
+// for last words from whatever thread, while another may hold stdio's lock.
+void writeAtOnce(int descriptor, const char* bytes, std::size_t length);
 
 }  // namespace fogloom::platform

@@ -1,5 +1,8 @@
 // What the process takes from the browser: standard streams that are the page's console, and
 // no signals at all (the page going away ends everything at once).
+#include <unistd.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -47,6 +50,17 @@ void wakeEndSignalWaiter(std::thread&) {
         w.awake = true;
     }
     w.woken.notify_all();
+}
+
+// Nothing asks the page to stop; it goes with the tab.
+void catchStopRequests(std::atomic<int>&) {}
+
+// The page's console takes the sound library's words as they come.
+int silenceStderr() { return -1; }
+void restoreStderr(int) {}
+
+void writeAtOnce(int descriptor, const char* bytes, std::size_t length) {
+    [[maybe_unused]] const auto written = write(descriptor, bytes, length);
 }
 
 }  // namespace fogloom::platform

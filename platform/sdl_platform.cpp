@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -628,17 +626,12 @@ namespace {
 // program's own last words go to the copy kept of it.
 class QuietStderr {
 public:
-    QuietStderr() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)) {
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) {
-            sendLastWordsTo(saved_);
-            dup2(null, STDERR_FILENO);
-        }
-        if (null >= 0) close(null);
+    QuietStderr() : saved_(silenceStderr()) {
+        if (saved_ >= 0) sendLastWordsTo(saved_);
     }
     ~QuietStderr() {
         if (saved_ < 0) return;
-        dup2(saved_, STDERR_FILENO);
+        restoreStderr(saved_);
         sendLastWordsTo(-1);
         // The copy stays open: a last word may be on its way to it from the window thread.
     }

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/codepage.h"
 #include "platform/process.h"
@@ -19,7 +21,7 @@ std::atomic<int> lastWords{STDERR_FILENO};
 std::atomic_flag ending = ATOMIC_FLAG_INIT;
 
 [[noreturn]] void awaitEnd() {
-    while (true) pause();
+    while (true) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 }  // namespace
@@ -40,7 +42,7 @@ void WindowSystem::setCaption(SDL_Window* window, const std::string& title) {
 
 void endAtOnce(const char* line, std::size_t length) {
     if (ending.test_and_set()) awaitEnd();
-    [[maybe_unused]] const auto written = write(lastWords.load(), line, length);
+    writeAtOnce(lastWords.load(), line, length);
     endProcess(1);
 }
 

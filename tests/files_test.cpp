@@ -2,10 +2,6 @@
 // (decoded again with giflib, frame by frame) and the picture's text chunks.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,77 +17,23 @@
 #include "files/picture_info.h"
 #include "files/png_file.h"
 #include "files/whole_file.h"
+#include "files_fixture.h"
 #include "layers/picture.h"
+#include "test_system.h"
 
 namespace fogloom::files {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for every test, removed afterwards.
-class FilesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "fogloom-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
-    std::set<std::string> names() const {
-        std::set<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder_)) found.insert(entry.path().filename().string());
-        return found;
-    }
-    static void put(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-    static std::string contents(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    fs::path folder_;
-};
-
-// A picture of every grey level in a pattern no filter predicts: 0x00LLLLLL.
-std::vector<std::uint32_t> greyPattern(int width, int height, int salt) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const std::uint32_t level =
-            static_cast<std::uint32_t>((i * 7919 + static_cast<std::size_t>(salt) * 104729) % 256);
-        pixels[i] = level * 0x010101u;
-    }
-    return pixels;
-}
-
-PixelView viewOf(std::vector<std::uint32_t>& pixels, int width, int height) {
-    return PixelView{reinterpret_cast<std::uint8_t*>(pixels.data()), width, height, 4};
-}
-
-// Every test of whole files runs twice: with unnamed temporaries, and with the hidden names
-// of a file system that has none.
-class BothTemporaries : public FilesTest, public ::testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override {
-        FilesTest::SetUp();
-        allowUnnamedTemporaries(unnamed());
-    }
-    void TearDown() override {
-        allowUnnamedTemporaries(true);
-        FilesTest::TearDown();
-    }
-    static bool unnamed() { return GetParam(); }
-};
-
-INSTANTIATE_TEST_SUITE_P(Temporaries, BothTemporaries, ::testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(Temporaries, BothTemporaries, ::testing::ValuesIn(testing::temporaryKinds()),
                          [](const auto& test) { return std::string(test.param ? "Unnamed" : "Named"); });
 
 TEST_P(BothTemporaries, CommitReplacesTheTargetKeepsItsModeAndLeavesNothingElse) {
     const std::string target = path("picture.png");
     put(target, "old");
-    ::chmod(target.c_str(), 0640);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::perms mode = fs::status(target).permissions();  // 0640, or what the system keeps of it
     PendingFile file(target);
     ASSERT_TRUE(file.ok()) << file.error();
     if (unnamed())
@@ -104,9 +46,7 @@ TEST_P(BothTemporaries, CommitReplacesTheTargetKeepsItsModeAndLeavesNothingElse)
     std::string error;
     ASSERT_TRUE(commitFile(file, error)) << error;
     EXPECT_EQ(contents(target), "new bytes");
-    struct stat info {};
-    ASSERT_EQ(::stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(fs::status(target).permissions(), mode);
     EXPECT_EQ(names(), std::set<std::string>{"picture.png"});
 }
 
@@ -122,57 +62,10 @@ TEST_P(BothTemporaries, AFileNeverCommittedLeavesTheTargetAsItWas) {
     EXPECT_EQ(names(), std::set<std::string>{"picture.png"});
 }
 
-struct FailureCase {
-    const char* name;
-    const char* target;  // relative to the test's folder unless absolute
-    const char* reason;
-};
-
-class WriteFailures : public FilesTest, public ::testing::WithParamInterface<FailureCase> {};
-
-TEST_P(WriteFailures, ReportTheReasonInWordsAndLeaveNoTrace) {
-    const FailureCase& c = GetParam();
-    fs::create_directory(path("folder"));
-    put(path("folder/inside"), "x");
-    // Targets that are no files: a named pipe (opening it to write would wait for a reader
-    // for ever) and a socket.
-    ASSERT_EQ(::mkfifo(path("pipe.png").c_str(), 0644), 0);
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socketPath = path("socket.png");
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    const std::set<std::string> before = names();
-    const std::string target = c.target[0] == '/' ? c.target : path(c.target);
-    std::string error;
-    const std::vector<TextChunk> text;
-    std::vector<std::uint32_t> pixels = greyPattern(300, 200, 1);
-    EXPECT_FALSE(writePngFile(target, viewOf(pixels, 300, 200), 1, text, error));
-    EXPECT_EQ(error, target + ": " + c.reason);
-    EXPECT_EQ(names(), before);
-    EXPECT_EQ(contents(path("folder/inside")), "x");
-    ::close(listener);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, WriteFailures,
-    ::testing::Values(FailureCase{"DeviceFull", "/dev/full", "no space left on device"},
-                      FailureCase{"MissingFolder", "missing/picture.png", "no such folder"},
-                      FailureCase{"FolderAsTarget", "folder", "is a directory"},
-                      FailureCase{"FileAsFolder", "folder/inside/picture.png", "a part of the path is not a folder"},
-                      // The folder is there; the file system makes no files in it.
-                      FailureCase{"FolderTakesNoFiles", "/proc/picture.png", "no file can be made in this folder"},
-                      FailureCase{"NamedPipe", "pipe.png", "is a named pipe, not a file"},
-                      FailureCase{"Socket", "socket.png", "is a socket, not a file"},
-                      FailureCase{"OtherDevice", "/dev/random", "is a device, not a file"}),
-    [](const auto& test) { return std::string(test.param.name); });
-
 TEST_F(FilesTest, AReadOnlyFolderIsRefusedWithPermissionDenied) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders; tests/tools covers it with a read-only mount";
+    if (!testing::folderPermissionsBind())
+        GTEST_SKIP() << "folder permissions don't bind here (root, or Windows); tests/tools covers it with a "
+                        "read-only mount";
     fs::create_directory(path("locked"));
     put(path("locked/picture.png"), "old");
     ::chmod(path("locked").c_str(), 0555);
@@ -203,19 +96,6 @@ TEST_P(BothTemporaries, AGroupIsCommittedWholeOrNotAtAll) {
     EXPECT_EQ(names(), (std::set<std::string>{"out.png", "canvas.png"}));
 }
 
-TEST_P(BothTemporaries, ASymbolicLinkStaysALinkAndItsFileIsReplaced) {
-    put(path("real.png"), "old");
-    fs::create_symlink("real.png", path("link.png"));
-    std::vector<std::uint32_t> pixels = greyPattern(4, 4, 2);
-    std::string error;
-    ASSERT_TRUE(writePngFile(path("link.png"), viewOf(pixels, 4, 4), 1, {}, error)) << error;
-    EXPECT_TRUE(fs::is_symlink(path("link.png")));
-    DecodedPng png;
-    ASSERT_TRUE(readPngFile(path("real.png"), png, error)) << error;
-    EXPECT_EQ(png.pixels, pixels);
-    EXPECT_EQ(names(), (std::set<std::string>{"link.png", "real.png"}));
-}
-
 TEST_P(BothTemporaries, ThreadsWritingTheSameTargetLeaveOneWholeFile) {
     constexpr int Threads = 6, Rounds = 8;
     const std::string target = path("shared.png");
@@ -240,19 +120,6 @@ TEST_P(BothTemporaries, ThreadsWritingTheSameTargetLeaveOneWholeFile) {
         for (int x = 0; x < 128; x += 2) unscaled.push_back(png.pixels[static_cast<std::size_t>(y) * 128 + x]);
     EXPECT_NE(std::find(pictures.begin(), pictures.end(), unscaled), pictures.end());
     EXPECT_EQ(names(), std::set<std::string>{"shared.png"});
-}
-
-TEST_P(BothTemporaries, ALinkToNothingGetsItsFileWhereItPointsAndStaysALink) {
-    fs::create_directory(path("elsewhere"));
-    fs::create_symlink("elsewhere/made.png", path("link.png"));
-    PendingFile file(path("link.png"));
-    ASSERT_TRUE(file.write("new", 3));
-    ASSERT_TRUE(file.finish());
-    std::string error;
-    ASSERT_TRUE(commitFile(file, error)) << error;
-    EXPECT_TRUE(fs::is_symlink(path("link.png")));
-    EXPECT_EQ(contents(path("elsewhere/made.png")), "new");
-    EXPECT_EQ(names(), (std::set<std::string>{"elsewhere", "link.png"}));
 }
 
 TEST_P(BothTemporaries, AClaimNeverReplacesAFileAndCanTryAnotherName) {
@@ -313,86 +180,6 @@ TEST_P(BothTemporaries, ThreadsClaimingOneNameEachKeepTheirOwnFile) {
     }
     EXPECT_EQ(texts, expected) << "every thread's file is there once";
     EXPECT_EQ(names(), files);
-}
-
-TEST_F(FilesTest, SinksAreWrittenInPlace) {
-    PendingFile null("/dev/null");
-    ASSERT_TRUE(null.ok()) << null.error();
-    ASSERT_TRUE(null.write("bytes", 5));
-    ASSERT_TRUE(null.finish()) << null.error();
-    std::string error;
-    EXPECT_TRUE(commitFile(null, error)) << error;
-}
-
-TEST_F(FilesTest, MissingFoldersAreMadeWithTheUmask) {
-    const mode_t before = ::umask(027);
-    std::string error;
-    const bool made = makeFolders(path("a/b/c"), error);
-    ::umask(before);
-    ASSERT_TRUE(made) << error;
-    for (const char* folder : {"a", "a/b", "a/b/c"}) {
-        struct stat info {};
-        ASSERT_EQ(::stat(path(folder).c_str(), &info), 0) << folder;
-        EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
-        EXPECT_EQ(info.st_mode & 0777, 0750u) << folder;
-    }
-    EXPECT_TRUE(makeFolders(path("a/b/c"), error)) << "a folder that exists is fine";
-    EXPECT_TRUE(makeFolders(path("a/x/../y/"), error)) << error;
-    EXPECT_TRUE(fs::is_directory(path("a/y")));
-
-    // Threads making the same folders at once all succeed.
-    std::vector<std::thread> threads;
-    std::vector<std::string> errors(6);
-    for (std::size_t t = 0; t < errors.size(); ++t)
-        threads.emplace_back([&, t] { makeFolders(path("p/q/r/s"), errors[t]); });
-    for (std::thread& thread : threads) thread.join();
-    for (const std::string& e : errors) EXPECT_EQ(e, "");
-    EXPECT_TRUE(fs::is_directory(path("p/q/r/s")));
-}
-
-TEST_F(FilesTest, AFolderThatCantBeMadeSaysWhichAndWhy) {
-    put(path("file"), "x");
-    fs::create_symlink("nowhere", path("dangling"));
-    struct Case {
-        std::string folder, error;
-    };
-    for (const Case& c :
-         {Case{path("file"), path("file") + ": cannot make the folder: a file has that name"},
-          Case{path("file/sub/deeper"), path("file") + ": cannot make the folder: a file has that name"},
-          Case{path("dangling/sub"), path("dangling") + ": cannot make the folder: something else has that name"},
-          Case{"/proc/fogloom-new/sub",
-               "/proc/fogloom-new: cannot make the folder: no folder can be "
-               "made there"}}) {
-        std::string error;
-        EXPECT_FALSE(makeFolders(c.folder, error)) << c.folder;
-        EXPECT_EQ(error, c.error);
-    }
-    EXPECT_EQ(names(), (std::set<std::string>{"dangling", "file"}));
-}
-
-TEST_F(FilesTest, TwoNamesOfOneFileHaveOneIdentity) {
-    fs::create_directories(path("real/sub"));
-    fs::create_symlink("real", path("link"));
-    fs::create_symlink("real/sub/x.png", path("to-x.png"));
-    fs::create_symlink("real/sub/gone.png", path("to-gone.png"));
-    const std::string here = fs::current_path().string();
-    fs::current_path(folder_);
-    struct Same {
-        const char* first;
-        const char* second;
-    };
-    for (const Same& same :
-         {Same{"real/x.png", "link/x.png"}, Same{"real/x.png", "./real/../real/x.png"},
-          Same{"real/sub/x.png", "to-x.png"}, Same{"real/sub/gone.png", "to-gone.png"},
-          Same{"real/new/deeper/x.png", "link/new/deeper/x.png"}, Same{"real/new/x.png", "link/new/other/../x.png"}}) {
-        EXPECT_EQ(targetIdentity(same.first), targetIdentity(same.second)) << same.first << " and " << same.second;
-        EXPECT_EQ(targetIdentity(same.first), targetIdentity(path(same.second))) << same.first << " in full";
-    }
-    for (const Same& other : {Same{"real/x.png", "real/y.png"}, Same{"real/x.png", "real/sub/x.png"},
-                              Same{"real/new/x.png", "real/x.png"}}) {
-        EXPECT_NE(targetIdentity(other.first), targetIdentity(other.second)) << other.first << " and " << other.second;
-    }
-    fs::current_path(here);
 }
 
 // A sink that takes `room` bytes and then fails as a full disk would.

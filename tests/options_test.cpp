@@ -1,8 +1,6 @@
 // The window program's command line, and what the options change in its turns.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
 #include <optional>
@@ -14,6 +12,7 @@
 #include "fogloom_version.h"
 #include "surface/presentation.h"
 #include "test_support.h"
+#include "test_system.h"
 
 namespace fogloom {
 namespace {
@@ -64,9 +63,11 @@ TEST(OptionsTest, HelpAndVersionAnswerOnStandardOutput) {
 }
 
 TEST(OptionsTest, BadOptionsGiveOneReasonAndTheUsage) {
+    // A file that is there on every system.
+    const std::string SourceFile = std::string(FOGLOOM_SOURCE_DIR) + "/README.md";
     const struct {
         std::vector<std::string> arguments;
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {{"--scale", "0"}, "--scale takes a whole number from 1 to 8, not '0'"},
         {{"--scale", "9"}, "--scale takes a whole number from 1 to 8, not '9'"},
@@ -76,9 +77,9 @@ TEST(OptionsTest, BadOptionsGiveOneReasonAndTheUsage) {
         {{"--seed", "-2147483649"}, "--seed takes a whole number from -2147483648 to 4294967295, not '-2147483649'"},
         {{"--demo", "--hold", "-1"}, "--hold takes a number of seconds from 0 to 86400, not '-1'"},
         {{"--demo", "--hold", "nan"}, "--hold takes a number of seconds from 0 to 86400, not 'nan'"},
-        {{"--save", "/dev/null/pictures"},
-         "cannot save pictures in /dev/null/pictures: a part of the path is not a folder"},
-        {{"--save", "/dev/null"}, "cannot save pictures in /dev/null: not a folder"},
+        {{"--save", SourceFile + "/pictures"},
+         "cannot save pictures in " + SourceFile + "/pictures: a part of the path is not a folder"},
+        {{"--save", SourceFile}, "cannot save pictures in " + SourceFile + ": not a folder"},
         {{"--save", ""}, "--save needs a folder"},
         {{"--colour"}, "unknown option --colour"},
         {{"--colour=red"}, "unknown option --colour"},
@@ -162,7 +163,7 @@ TEST(OptionsTest, AVariableThatHoldsNoWindowIdIsOneLineAndStatus2) {
 }
 
 TEST(OptionsTest, SaveFolderMustBeWritable) {
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root: every folder is writable";
+    if (!testing::folderPermissionsBind()) GTEST_SKIP() << "every folder is writable here (root, or Windows)";
     const CommandLine line = parse({"--save", "/"});
     EXPECT_EQ(line.status, 2);
     EXPECT_EQ(line.err.substr(0, line.err.find('\n')), "fogloom: cannot save pictures in /: permission denied");
@@ -185,13 +186,12 @@ TEST(OptionsTest, FullscreenTakesTheScaleAskedForAndOtherwiseTheLargest) {
     }
 }
 
-// A fresh folder under /tmp for the save folder's tests, removed with everything in it.
+// A fresh temporary folder for the save folder's tests, removed with everything in it.
 class SaveFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/fogloom-options-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = testing::newTemporaryFolder("fogloom-options");
+        ASSERT_NE(folder_, "");
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
     // The folder with `depth` more folders of 200 letters each below it.
@@ -205,6 +205,7 @@ protected:
 
 TEST_F(SaveFolderTest, AMissingFolderIsMadeWithItsParents) {
     for (const std::string& wanted : {folder_ + "/pictures", folder_ + "/a/b/c/", deep(19)}) {
+        if (wanted.size() > 259 && !testing::pathsOfPosixLength()) continue;  // beyond the system's paths
         const CommandLine line = parse({"--save", wanted});
         ASSERT_TRUE(line.options) << line.err;
         EXPECT_EQ(line.options->saveFolder, wanted);
@@ -229,6 +230,7 @@ TEST_F(SaveFolderTest, NothingIsMadeWhenTheCommandLineIsOtherwiseWrongOrOnlyAsks
 
 TEST_F(SaveFolderTest, AFolderTooLongForThePicturesNamesIsRefusedAtStart) {
     // 20 folders of 200 letters: the folder itself is a valid path, a picture's name in it is not.
+    if (!testing::pathsOfPosixLength()) GTEST_SKIP() << "the system's paths end at 259 characters";
     const std::string tooLong = deep(20);
     for (const bool exists : {false, true}) {
         if (exists) std::filesystem::create_directories(tooLong);

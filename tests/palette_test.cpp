@@ -40,7 +40,7 @@ protected:
         std::fill(screen.rowMarks.begin(), screen.rowMarks.end(), std::uint8_t{0});
         screen.paletteChanged = false;
     }
-    long markedRows() {
+    std::ptrdiff_t markedRows() {
         std::lock_guard guard(screenState().lock);
         const auto& marks = screenState().screen->rowMarks;
         return std::count(marks.begin(), marks.end(), std::uint8_t{1});

@@ -2,8 +2,6 @@
 // their own, with what makes the picture again.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "files/png_file.h"
 #include "files/whole_file.h"
 #include "test_support.h"
+#include "test_system.h"
 
 namespace fogloom {
 namespace {
@@ -27,9 +26,8 @@ class SaverTest : public testing::HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        char pattern[] = "/tmp/fogloom-saver-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = testing::newTemporaryFolder("fogloom-saver");
+        ASSERT_NE(folder_, "");
     }
     void TearDown() override {
         state_.images = WorkImages();
@@ -139,7 +137,7 @@ TEST_F(SaverTest, AFolderGoneLaterIsOneWarningAndTheProgramGoesOn) {
 }
 
 TEST_F(SaverTest, AFullDiskLeavesNoPartialFile) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tiny tmpfs needs root";
+    if (!testing::mayMountTmpfs()) GTEST_SKIP() << "mounting a tiny tmpfs needs root on Linux";
     const std::string mount = "mount -t tmpfs -o size=16k tmpfs " + folder_ + " 2>/dev/null";
     if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "could not mount a tmpfs here";
     {
@@ -284,7 +282,7 @@ TEST_P(SaverEnding, APictureFinishedJustBeforeTheEndIsStillWritten) {
     ASSERT_TRUE(files::readPngFile(folder_ + "/" + left[1], png, error)) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, SaverEnding, ::testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(Temporaries, SaverEnding, ::testing::ValuesIn(testing::temporaryKinds()),
                          [](const auto& test) { return std::string(test.param ? "Unnamed" : "Named"); });
 
 }  // namespace

@@ -2,8 +2,6 @@
 // (the screen and the whole canvas) and as animated GIFs of their growth. Many pictures in
 // one call run on several threads, each with its own work images and generator, so every
 // picture is the one a single call makes. Every file is written whole or not at all.
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -28,6 +27,7 @@
 #include "files/whole_file.h"
 #include "fogloom_version.h"
 #include "layers/picture.h"
+#include "platform/process.h"
 #include "render_batch.h"
 
 namespace {
@@ -47,8 +47,6 @@ constexpr long long HighestSeed = 4294967295LL;
 // Set by SIGINT and SIGTERM: no picture starts after it, and the ones under way are dropped.
 std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void onStopSignal(int signal) { stopSignal.store(signal); }
 
 struct UsageError {
     std::string reason;
@@ -302,11 +300,9 @@ const char* Footer =
 
 int main(int argc, char** argv) {
     // A missing stdin, stdout or stderr gets /dev/null, so that no file this program opens
-    // takes descriptor 2 and a message lands in a picture.
-    const bool outputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) == -1) return 1;
-    }
+    // takes descriptor 2 and a message lands in a picture; a file on a closed pipe
+    // (--out /dev/stdout | head -c 1) fails as "broken pipe", exit 1.
+    const bool outputClosed = fogloom::platform::guardStandardStreams().output;
     CLI::App app(Description, "fogloom-render");
     app.footer(Footer);
     app.set_help_flag();
@@ -341,8 +337,6 @@ int main(int argc, char** argv) {
         !problem.empty())
         return usage(problem);
     if (help->count() > 0 || version->count() > 0) {
-        // A pipe nobody reads fails the answer with a reason instead of ending the process.
-        ::signal(SIGPIPE, SIG_IGN);
         const std::string text =
             help->count() > 0 ? app.help() : std::string("fogloom-render ") + fogloom::Version + "\n";
         return fogloom::cli::answer("fogloom-render", text, outputClosed);
@@ -356,15 +350,7 @@ int main(int argc, char** argv) {
         return usage(problem.reason);
     }
 
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a call that waits (a write into a full pipe) comes back at a signal.
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // A file on a closed pipe (--out /dev/stdout | head -c 1) fails as "broken pipe", exit 1.
-    ::signal(SIGPIPE, SIG_IGN);
+    fogloom::platform::catchStopRequests(stopSignal);
 
     const fogloom::tools::RenderSettings settings{request.layers, request.scale, request.jobs, fogloom::Version};
     std::optional<ProgressLine> line;

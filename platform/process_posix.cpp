@@ -1,15 +1,15 @@
-// What the process takes from a POSIX system: its standard descriptors, and the signals that
-// end it.
+// The process's surroundings on POSIX systems.
+#include "platform/process.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
 #include <string>
 #include <thread>
-
-#include "platform/process.h"
 
 namespace fogloom::platform {
 namespace {
@@ -30,6 +30,10 @@ const char* signalName(int signal) {
         default: return "a signal";
     }
 }
+
+std::atomic<int>* stopRequest = nullptr;
+
+extern "C" void onStopSignal(int signal) { stopRequest->store(signal); }
 
 }  // namespace
 
@@ -73,6 +77,37 @@ int waitForEndSignal() {
     while (sigwait(&set, &signal) != 0) {
     }
     return signal;
+}
+
+void catchStopRequests(std::atomic<int>& stop) {
+    stopRequest = &stop;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a call that waits (a write into a full pipe) comes back at a signal.
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Descriptor 2 is the process's stderr (main made sure of that before anything could take it
+// over); the copy kept of it is above the standard three and closed in programs started later.
+int silenceStderr() {
+    const int kept = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (kept >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+    if (kept >= 0 && null < 0) {
+        close(kept);
+        return -1;
+    }
+    return kept;
+}
+
+void restoreStderr(int kept) { dup2(kept, STDERR_FILENO); }
+
+void writeAtOnce(int descriptor, const char* bytes, std::size_t length) {
+    [[maybe_unused]] const auto written = write(descriptor, bytes, length);
 }
 
 }  // namespace fogloom::platform

@@ -1,0 +1,295 @@
+#!/usr/bin/env bash
+# Cross-builds Fogloom for 64-bit Windows with Debian's mingw-w64, into build-windows/:
+#   fogloom.exe, fogloom-render.exe       single static programs that import only Windows' DLLs
+#   fogloom-VERSION-win64.zip             both programs, the README, the copyright notice and
+#                                         the licences of the libraries linked into them
+#   fogloom-VERSION-win64-setup.exe       the installer (NSIS)
+# Installs the Debian packages it needs that are missing (as root or with sudo), and builds
+# SDL2, libpng, giflib, GoogleTest (and with --bench Google Benchmark) for Windows from
+# Debian's source packages into a cache outside the tree, one folder per library and version:
+#   ${XDG_CACHE_HOME:-$HOME/.cache}/fogloom/win64/<compiler>/<library>-<version>
+# A second run finds them there and builds only Fogloom.
+#   scripts/build-windows.sh [--bench]
+# The benchmarks (and Google Benchmark for them) are built only with --bench, as
+# scripts/bench-windows.sh asks: nothing else runs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tree=$PWD
+source scripts/windows-common.sh
+
+bench=OFF
+for argument in "$@"; do
+  case $argument in
+    --bench) bench=ON ;;
+    *)
+      echo "build-windows: unknown argument $argument (usage: scripts/build-windows.sh [--bench])" >&2
+      exit 2
+      ;;
+  esac
+done
+
+timed() {
+  local started=$SECONDS
+  "$@"
+  echo "   ($1: $((SECONDS - started)) s)"
+}
+
+started=$SECONDS
+install_windows_packages
+echo "   (Debian packages: $((SECONDS - started)) s)"
+
+toolchain=$tree/cmake/mingw-w64-x86_64.cmake
+compiler_key="gcc-$(package_version g++-mingw-w64-x86-64-posix)-mingw-$(package_version mingw-w64-x86-64-dev)"
+libraries=$cache_root/win64/${compiler_key//[:~]/_}
+mkdir -p "$libraries"
+# At most two jobs: the machines this runs on have two cores, often shared.
+jobs=$(($(nproc) < 2 ? $(nproc) : 2))
+
+# Debian's source packages need a deb-src entry: the archive's own entry, for sources.
+deb_src_entry() {
+  if grep -rqsE '^(Types:.*\bdeb-src\b|deb-src[[:space:]])' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  echo "== adding a deb-src entry for Debian's archive"
+  if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      as_root tee /etc/apt/sources.list.d/fogloom-deb-src.sources >/dev/null
+  else
+    grep -E '^deb[[:space:]]' /etc/apt/sources.list | sed 's/^deb/deb-src/' |
+      as_root tee /etc/apt/sources.list.d/fogloom-deb-src.list >/dev/null
+  fi
+  apt_updated=0
+  apt_update
+}
+
+# The versions of a source package that the archive offers, newest first.
+source_versions() {
+  local versions
+  versions=$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u)
+  if [[ -z $versions ]]; then
+    deb_src_entry
+    apt_update
+    versions=$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u)
+  fi
+  [[ -n $versions ]] || { echo "build-windows: no source package $1" >&2; return 1; }
+  # Newest first, in Debian's own order of versions.
+  local sorted=() v i
+  for v in $versions; do
+    for ((i = 0; i < ${#sorted[@]}; i++)); do
+      if dpkg --compare-versions "$v" gt "${sorted[i]}"; then break; fi
+    done
+    sorted=("${sorted[@]:0:i}" "$v" "${sorted[@]:i}")
+  done
+  printf '%s\n' "${sorted[@]}"
+}
+
+# keep_licences SOURCE PREFIX FILE...: the library's licence texts (the upstream FILEs and
+# Debian's copyright file, which names every part and its licence) beside its build, for the
+# zip and the installer of the programs that link it.
+keep_licences() {
+  local source=$1 prefix=$2 file
+  shift 2
+  mkdir -p "$prefix/licences.new"
+  for file in "$@" debian/copyright; do
+    cp "$source/$file" "$prefix/licences.new/$(basename "$file")"
+  done
+  rm -rf "$prefix/licences"
+  mv "$prefix/licences.new" "$prefix/licences"
+}
+
+# fetch_source PACKAGE VERSION FOLDER: Debian's source package, unpacked into FOLDER; prints
+# the source's folder.
+fetch_source() {
+  (cd "$3" && apt-get source -qq "$1=$2" >"$3/fetch.log" 2>&1) || return 1
+  find "$3" -mindepth 1 -maxdepth 1 -type d | head -n1
+}
+
+# library NAME SOURCE-PACKAGE BUILD-FUNCTION [LICENCE-FILE...]: sets $prefix to the cached
+# build of the library, building it first when no version the archive offers is in the
+# cache. The newest version is tried first; an archive that lists a version it can no longer
+# serve falls back to the one before. A library whose programs are shipped keeps its licence
+# texts in $prefix/licences (fetched again for a build cached without them).
+library() {
+  local name=$1 package=$2 build=$3 versions v work source
+  local licence_files=("${@:4}")
+  deb_src_entry
+  mapfile -t versions < <(source_versions "$package")
+  for v in "${versions[@]}"; do
+    prefix=$libraries/$name-${v//[:~]/_}
+    if [[ -f $prefix/.built ]]; then
+      if ((${#licence_files[@]} > 0)) && [[ ! -d $prefix/licences ]]; then
+        echo "== $name $v: cached; fetching its licence texts"
+        work=$(mktemp -d)
+        source=$(fetch_source "$package" "$v" "$work") || {
+          cat "$work/fetch.log" >&2
+          rm -rf "$work"
+          return 1
+        }
+        keep_licences "$source" "$prefix" "${licence_files[@]}"
+        rm -rf "$work"
+      else
+        echo "== $name $v: cached"
+      fi
+      return 0
+    fi
+  done
+  work=$(mktemp -d)
+  for v in "${versions[@]}"; do
+    echo "== $name $v: fetching $package's source"
+    if source=$(fetch_source "$package" "$v" "$work"); then
+      prefix=$libraries/$name-${v//[:~]/_}
+      rm -rf "$prefix"
+      echo "== $name $v: building"
+      local started=$SECONDS
+      "$build" "$source" "$prefix" "$work/build"
+      if ((${#licence_files[@]} > 0)); then keep_licences "$source" "$prefix" "${licence_files[@]}"; fi
+      touch "$prefix/.built"
+      echo "   ($name: $((SECONDS - started)) s)"
+      rm -rf "$work"
+      return 0
+    fi
+    echo "   $package $v can't be fetched ($(tail -n1 "$work/fetch.log")); trying an older one"
+    rm -rf "${work:?}"/*
+  done
+  rm -rf "$work"
+  echo "build-windows: could not fetch any version of $package" >&2
+  return 1
+}
+
+cmake_library() {
+  local source=$1 prefix=$2 build=$3
+  shift 3
+  cmake -S "$source" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$build.log" 2>&1 || { cat "$build.log"; return 1; }
+  cmake --build "$build" -j"$jobs" >>"$build.log" 2>&1 || { tail -n 40 "$build.log"; return 1; }
+  cmake --install "$build" >>"$build.log" 2>&1 || { tail -n 40 "$build.log"; return 1; }
+}
+
+# SDL2: video, events, audio and timers are all Fogloom uses; the rest is left out.
+build_sdl2() {
+  cmake_library "$@" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
+    -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF \
+    -DSDL_RENDER=OFF
+}
+
+# libpng, on the static zlib of Debian's libz-mingw-w64-dev (not its import library).
+zlib_options=(-DZLIB_LIBRARY=/usr/$triplet/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$triplet/include)
+build_libpng() {
+  cmake_library "$@" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_EXECUTABLES=ON "${zlib_options[@]}"
+}
+
+# giflib has no CMake build: its library files, compiled and archived.
+build_giflib() {
+  local source=$1 prefix=$2 build=$3 file
+  mkdir -p "$build" "$prefix/lib" "$prefix/include"
+  for file in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
+    $triplet-gcc-posix -O2 -Wall -c "$source/$file.c" -o "$build/$file.o"
+  done
+  $triplet-gcc-ar-posix rcs "$prefix/lib/libgif.a" "$build"/*.o
+  cp "$source/gif_lib.h" "$prefix/include/"
+}
+
+build_googletest() {
+  cmake_library "$@" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+}
+
+# Google Benchmark reads its version from git, which a source package is not: it is given.
+build_benchmark() {
+  local source=$1
+  cmake_library "$@" -DGIT_VERSION="${source##*-}" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
+    -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF
+}
+
+roots=()
+library sdl2 libsdl2 build_sdl2 LICENSE.txt
+roots+=("$prefix")
+sdl2_prefix=$prefix
+library libpng libpng1.6 build_libpng LICENSE
+roots+=("$prefix")
+libpng_prefix=$prefix
+library giflib giflib build_giflib COPYING
+roots+=("$prefix")
+giflib_prefix=$prefix
+if [[ $bench == ON ]]; then
+  library benchmark benchmark build_benchmark
+  roots+=("$prefix")
+fi
+
+# GoogleTest from the source that Debian's googletest package installs.
+prefix=$libraries/googletest-$(package_version googletest)
+if [[ ! -f $prefix/.built ]]; then
+  echo "== googletest $(package_version googletest): building"
+  work=$(mktemp -d)
+  timed build_googletest /usr/src/googletest "$prefix" "$work/build"
+  touch "$prefix/.built"
+  rm -rf "$work"
+else
+  echo "== googletest $(package_version googletest): cached"
+fi
+roots+=("$prefix")
+
+# CLI11 is headers only: Debian's package, with its CMake configuration beside them (it finds
+# the headers relative to itself).
+prefix=$libraries/cli11-$(package_version libcli11-dev)
+if [[ ! -f $prefix/.built ]]; then
+  rm -rf "$prefix"
+  mkdir -p "$prefix/include" "$prefix/share/cmake"
+  cp -r /usr/include/CLI "$prefix/include/"
+  cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/"
+  touch "$prefix/.built"
+fi
+roots+=("$prefix")
+
+# The licences of what the programs link statically, for the zip and the installer: one
+# text file each, the upstream licence first, then Debian's account of every part of it.
+licence_text() {
+  local out=$1 title=$2 file
+  shift 2
+  {
+    printf '%s\n%s\n\n' "$title" "$(printf '%s' "$title" | tr -c '\n' '=')"
+    for file in "$@"; do
+      cat "$file"
+      printf '\n\n'
+    done
+  } >"$out"
+}
+licences=$tree/build-windows/licences
+rm -rf "$licences"
+mkdir -p "$licences"
+licence_text "$licences/SDL2.txt" "SDL2 ${sdl2_prefix##*/sdl2-}" "$sdl2_prefix/licences/LICENSE.txt" \
+  "$sdl2_prefix/licences/copyright"
+licence_text "$licences/libpng.txt" "libpng ${libpng_prefix##*/libpng-}" "$libpng_prefix/licences/LICENSE" \
+  "$libpng_prefix/licences/copyright"
+licence_text "$licences/giflib.txt" "giflib ${giflib_prefix##*/giflib-}" "$giflib_prefix/licences/COPYING" \
+  "$giflib_prefix/licences/copyright"
+licence_text "$licences/zlib.txt" "zlib (libz-mingw-w64 $(package_version libz-mingw-w64-dev))" \
+  /usr/share/doc/libz-mingw-w64-dev/copyright
+# The C runtime and the threads library (winpthreads) come with mingw-w64; the C++ runtime,
+# libgcc and libatomic with GCC, under the GPL with its runtime library exception.
+licence_text "$licences/mingw-w64-runtime.txt" "mingw-w64 runtime and winpthreads $(package_version mingw-w64-x86-64-dev)" \
+  /usr/share/doc/mingw-w64-x86-64-dev/copyright
+licence_text "$licences/gcc-runtime.txt" "GCC runtime libraries $(package_version gcc-mingw-w64-x86-64-posix-runtime)" \
+  /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
+
+# The build runs one program of its own under Wine: the one that draws the .exe files' icon.
+timed wine_prefix
+
+echo "== Fogloom for Windows"
+started=$SECONDS
+root_path=$(
+  IFS=';'
+  echo "${roots[*]}"
+)
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DFOGLOOM_WERROR=ON -DCMAKE_FIND_ROOT_PATH="$root_path" "${zlib_options[@]}" -DFOGLOOM_LICENCES="$licences" \
+  -DFOGLOOM_BUILD_BENCH=$bench \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$tree/scripts/wine-run.sh" >/dev/null
+cmake --build build-windows -j"$jobs"
+echo "   (Fogloom: $((SECONDS - started)) s)"
+
+echo "== packages"
+started=$SECONDS
+(cd build-windows && cpack -G ZIP >/dev/null && cpack -G NSIS >/dev/null)
+echo "   (packages: $((SECONDS - started)) s)"
+ls -l build-windows/fogloom.exe build-windows/fogloom-render.exe build-windows/fogloom-*-win64*

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Tests the Windows build of scripts/build-windows.sh under Wine, on an Xvfb display of its
+# own, with one wineserver kept running for every program it starts:
+#  - the unit tests (the golden picture hashes among them), through CTest with Wine as the
+#    cross-compiling emulator;
+#  - fogloom-render.exe against the Linux fogloom-render (built by scripts/build.sh when it
+#    is missing): every kind, pixel for pixel;
+#  - fogloom.exe in its window: title, both menus against the Linux program's, a picture
+#    against fogloom-render.exe of the same seed, the tone as ALSA's file plugin records it,
+#    quitting with 7; the icon of both .exe files and of the window against the Linux icon
+#    tool's; --root and --window-id refused; Ctrl+C stopping fogloom-render.exe;
+#  - the zip: the programs, the README, the copyright notice and the libraries' licences;
+#  - the installer: installed silently into a folder of the Wine prefix, run, uninstalled,
+#    nothing left.
+#   scripts/test-windows.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tree=$PWD
+source scripts/windows-common.sh
+
+install_windows_packages
+if [[ ! -x build-windows/fogloom.exe ]]; then
+  echo "test-windows: no build-windows/fogloom.exe; make it with scripts/build-windows.sh" >&2
+  exit 1
+fi
+if [[ ! -x build/fogloom || ! -x build/fogloom-render || ! -x build/packaging/fogloom-icon ]]; then
+  echo "== the Linux programs, to compare with"
+  scripts/install-deps.sh
+  scripts/build.sh
+fi
+
+work=$(mktemp -d)
+xvfb_pid="" wineserver_started=0
+cleanup() {
+  if ((wineserver_started)); then wineserver -k 2>/dev/null || true; fi
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Sound without a sound card: ALSA's default device is its file plugin, which writes what
+# is played to a WAV file, so that Wine's sound drivers open and the tone can be measured.
+# A home of its own for the tests, the cache staying where it is.
+export XDG_CACHE_HOME=${XDG_CACHE_HOME:-$HOME/.cache}
+export HOME=$work/home
+mkdir -p "$HOME"
+cat >"$HOME/.asoundrc" <<EOF
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$work/tone.wav"
+  format "wav"
+}
+EOF
+
+# The prefix lives in the cache, outside the temporary home.
+wine_prefix
+
+# One X server for every program of the tests.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  sleep 0.1
+done
+export DISPLAY=:$(head -n1 "$work/display")
+
+# One wineserver for all: without it every program would start and stop its own. One that
+# runs already for the prefix (status 2) serves as well, and is left running.
+if wineserver -p >/dev/null 2>&1; then wineserver_started=1; fi
+# The session's own processes (the desktop, the device services) start now, away from the
+# output of the tests, which would otherwise wait for them to close it.
+wine wineboot >/dev/null 2>&1
+
+started=$SECONDS
+echo "== unit tests under Wine"
+ctest --test-dir build-windows --output-on-failure -j2
+echo "   (unit tests: $((SECONDS - started)) s)"
+
+started=$SECONDS
+echo "== end-to-end under Wine"
+python3 tests/windows/windows_e2e.py --exe-folder build-windows --linux-folder build --tone "$work/tone.wav" \
+  --work "$work"
+echo "   (end-to-end: $((SECONDS - started)) s)"

@@ -1,0 +1,622 @@
+#!/usr/bin/env python3
+"""The Windows programs under Wine, end to end, on the X display in DISPLAY with the Wine
+prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
+
+  render      fogloom-render.exe paints every kind as the Linux fogloom-render does, pixel for pixel
+  window      fogloom.exe: the exact title; both menus as the Linux program shows them; digits
+              typed with Ctrl, Win or AltGr pick nothing, a keypad digit does; the picture of
+              3, 1 equals fogloom-render.exe's of the same seed; the tone (1000 Hz, 250 ms) as
+              ALSA's file plugin recorded it; 7 quits with status 0
+  icon        the icon resource of both .exe files is the Linux build's icon at every size, and the
+              window's icon is its 32 px image
+  no-sound    with no sound device at all: one notice, the same as on Linux, and the pictures go on
+  hosting     --window-id and --root: not available on Windows, said in one line, status 2
+  stop        Ctrl+C (Wine hands SIGINT to the console program as Ctrl+C) stops fogloom-render.exe:
+              status 130, one line, every file written whole and no temporary left
+  zip         the zip: both programs, the README, the copyright notice, every library's licence
+  installer   the installer, silent, into a folder of its own; the installed programs run; the
+              uninstaller, silent, leaves nothing behind
+
+    windows_e2e.py --exe-folder build-windows --linux-folder build --tone TONE.wav --work DIR [CHECK...]
+"""
+import argparse
+import glob
+import math
+import os
+import re
+import signal
+import struct
+import subprocess
+import sys
+import time
+import zipfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import e2e  # noqa: E402  the Linux end-to-end helpers: window dumps, text cells, waiting
+from e2e import Failure, check, wait_for, WIDTH, HEIGHT, TITLE  # noqa: E402
+
+WINE = [os.path.join(ROOT, "scripts", "wine-run.sh")]
+KINDS = ("circles", "triangles", "squares", "rotated-squares", "stars", "hexagons")
+
+
+def run(args, timeout=120, **kwargs):
+    return subprocess.run(args, capture_output=True, timeout=timeout, **kwargs)
+
+
+def png_pixels(path):
+    """The pixels of an 8-bit RGB PNG without interlacing, as (width, height, bytes RGB...)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is no PNG")
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(data):
+        (length,) = struct.unpack(">I", data[at:at + 4])
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            check((depth, colour, interlace) == (8, 2, 0), f"{path}: depth {depth}, colour type {colour}")
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 3
+    out = bytearray()
+    previous = bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - 3] if i >= 3 else 0
+            up = previous[i]
+            corner = previous[i - 3] if i >= 3 else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        out += line
+        previous = line
+    return width, height, bytes(out)
+
+
+# -- fogloom-render.exe against the Linux fogloom-render ---------------------------------------
+
+def check_render(args):
+    out_linux = os.path.join(args.work, "linux-{kind}.png")
+    out_windows = os.path.join(args.work, "windows-{kind}.png")
+    common = ["--kind", "all", "--seed", "7", "--layers", "23"]
+    result = run([os.path.join(args.linux_folder, "fogloom-render"), *common, "--out", out_linux])
+    check(result.returncode == 0, f"Linux fogloom-render: {result.stderr.decode(errors='replace')}")
+    result = run([*WINE, os.path.join(args.exe_folder, "fogloom-render.exe"), *common, "--out", out_windows])
+    check(result.returncode == 0, f"fogloom-render.exe: status {result.returncode}, {result.stderr.decode(errors='replace')}")
+    for kind in KINDS:
+        linux = png_pixels(out_linux.format(kind=kind))
+        windows = png_pixels(out_windows.format(kind=kind))
+        check(linux[:2] == (WIDTH, HEIGHT), f"{kind}: the Linux picture is {linux[:2]}")
+        differing = sum(1 for i in range(0, len(linux[2]), 3) if linux[2][i:i + 3] != windows[2][i:i + 3])
+        check(linux == windows, f"{kind}: {differing} pixels differ from the Linux build's")
+    print(f"ok: fogloom-render.exe --kind all --seed 7 --layers 23 paints the Linux build's {len(KINDS)} pictures")
+    # A file name beyond ASCII, in a folder named so too: written whole, under its own name.
+    folder = os.path.join(args.work, "Bilder \u2013 \u00fcn\u00efc\u00f6de \u56fe")
+    os.makedirs(folder, exist_ok=True)
+    named = os.path.join(folder, "Sterne \u2605.png")
+    result = run([*WINE, os.path.join(args.exe_folder, "fogloom-render.exe"), "--kind", "stars", "--seed", "7",
+                  "--layers", "23", "--out", named])
+    check(result.returncode == 0, f"fogloom-render.exe into {named!r}: {result.stderr.decode(errors='replace')}")
+    check(os.listdir(folder) == [os.path.basename(named)], f"the folder holds {os.listdir(folder)}")
+    check(png_pixels(named) == png_pixels(out_linux.format(kind="stars")), "the picture under a non-ASCII name differs")
+    print("ok: a picture goes whole to a path beyond ASCII")
+
+
+# -- fogloom.exe in its window ------------------------------------------------------------------
+
+class WineWindow:
+    """fogloom.exe under Wine on the current display: its X window, read with xwd."""
+
+    def __init__(self, exe, *args, env=None):
+        self.env = dict(os.environ, **(env or {}))
+        self.app = subprocess.Popen([*WINE, exe, *args], env=self.env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE)
+
+    def close(self):
+        if self.app.poll() is None:
+            self.app.kill()
+            self.app.wait()
+
+    def xrun(self, *args, check_rc=True):
+        result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=20)
+        if check_rc and result.returncode != 0:
+            raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def windows(self):
+        # Wine names its X windows after the Windows ones; a pattern of ASCII finds them.
+        out = self.xrun("xdotool", "search", "--onlyvisible", "--name", "Fogloom", check_rc=False)
+        return [int(w) for w in out.split()]
+
+    def window(self, old=None, timeout=30):
+        def find():
+            check(self.app.poll() is None, f"fogloom.exe ended early: status {self.app.poll()}")
+            found = [w for w in self.windows() if w != old]
+            return found[-1] if len(found) == 1 else None
+        return wait_for(find, timeout, "fogloom.exe's window" if old is None else "a new window")
+
+    def dump(self, window):
+        result = subprocess.run(["xwd", "-id", str(window), "-silent"], env=self.env, capture_output=True, timeout=20)
+        if result.returncode != 0 or not result.stdout:
+            return None
+        return e2e.Dump(result.stdout)
+
+    def client(self, window):
+        """The screen as the window's client area shows it: a function (x, y) -> (r, g, b). The
+        X window holds the frame Wine draws around the client area when no window manager
+        does: borders of equal width left, right and below, the caption above."""
+        dump = self.dump(window)
+        if dump is None or dump.width < WIDTH or dump.height < HEIGHT:
+            return None
+        left = (dump.width - WIDTH) // 2
+        top = dump.height - HEIGHT - left
+        return lambda x, y: dump.pixel(left + x, top + y)
+
+    def key(self, window, *keys):
+        """Real key presses (XTEST), as a keyboard makes them, into `window`: with no window
+        manager to give it the keyboard, a click in it does. (Keys sent to a window as events
+        of their own lose what Wine needs to see AltGr.)"""
+        if getattr(self, "focused", None) != window:
+            self.xrun("xdotool", "mousemove", "--window", str(window), "2", "2", "click", "1")
+            self.focused = window
+            time.sleep(0.2)
+        for k in keys:
+            self.xrun("xdotool", "key", k)
+            time.sleep(0.1)
+
+    def net_wm_name(self, window):
+        out = self.xrun("xprop", "-id", str(window), "-f", "_NET_WM_NAME", "8x", "_NET_WM_NAME").strip()
+        head, found, values = out.partition(" = ")
+        check(found, f"no _NET_WM_NAME on window {window}: {out!r}")
+        return bytes(int(v, 16) for v in values.split(", ")).decode("utf-8")
+
+
+def menu_shown(shot, which):
+    if shot is None:
+        return False
+    if which == "shape":
+        return e2e.text_matches(shot, 2, 4, "Please Choose The Shape Type:") and e2e.text_matches(shot, 12, 2, "7. I think")
+    return e2e.text_matches(shot, 2, 7, "How many shape layers?") and e2e.text_matches(shot, 3, 8, "(50 is the normal.)")
+
+
+def frame_cell(x, y):
+    """Whether the pixel lies in a cell of the frame, whose colours move with time."""
+    row, column = y // 8 + 1, x // 8 + 1
+    return row in (1, 58) or column in (1, 34)
+
+
+def same_menu(linux, windows, which):
+    """The two menus pixel for pixel: equal everywhere off the frame; on the frame, the same
+    pixels lit (in frame colours) and the same dark, since its colours travel with time."""
+    differing = []
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            a, b = linux(x, y), windows(x, y)
+            if frame_cell(x, y):
+                lit_a, lit_b = a != (0, 0, 0), b != (0, 0, 0)
+                ok = lit_a == lit_b and (not lit_a or (a in e2e.FRAME_COLOURS and b in e2e.FRAME_COLOURS))
+            else:
+                ok = a == b
+            if not ok:
+                differing.append((x, y, a, b))
+    check(not differing, f"the {which} menu differs from the Linux program's at {len(differing)} pixels, "
+          f"first {differing[:3]}")
+
+
+def linux_menus(linux_folder):
+    """Screenshots of the Linux program's two menus."""
+    session = e2e.Session(os.path.join(linux_folder, "fogloom"), None, args=("--seed", "7", "--quiet"))
+    try:
+        window = session.window()
+        shape = wait_for(lambda: (lambda s: s if menu_shown(s, "shape") else None)(session.shot(window)), 20,
+                         "the Linux shape menu")
+        session.key("3")
+        layer = wait_for(lambda: (lambda s: s if menu_shown(s, "layer") else None)(session.shot(window)), 20,
+                         "the Linux layer menu")
+        return shape, layer
+    finally:
+        session.close()
+
+
+def picture_settled(wine, window):
+    last, stable_since = None, time.monotonic()
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        shot = wine.client(window)
+        if shot is not None:
+            pixels = bytes(v for y in range(0, HEIGHT, 4) for x in range(0, WIDTH, 4) for v in shot(x, y))
+            if pixels != last:
+                last, stable_since = pixels, time.monotonic()
+            elif time.monotonic() - stable_since > 1.0 and any(pixels):
+                return shot
+        time.sleep(0.1)
+    raise Failure("the picture never settled")
+
+
+def wav_samples(path):
+    """The samples of a mono or multi-channel WAV file as floats of the first channel, and its rate.
+    ALSA's file plugin may write float samples under a header that says 32-bit integers."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:4] == b"RIFF" and data[8:12] == b"WAVE", f"{path} is no WAV file")
+    at, fmt, samples = 12, None, b""
+    while at + 8 <= len(data):
+        kind, length = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        body = data[at + 8:at + 8 + length]
+        if kind == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", body[:16])
+        elif kind == b"data":
+            samples = body if length not in (0, 0xFFFFFFFF) else data[at + 8:]
+        at += 8 + length + (length & 1)
+        if length == 0xFFFFFFFF:
+            break
+    check(fmt is not None, f"{path} has no format")
+    tag, channels, rate, _, align, bits = fmt
+    frames = len(samples) // align
+    if bits == 16:
+        values = [struct.unpack_from("<h", samples, i * align)[0] / 32768 for i in range(frames)]
+    else:
+        floats = [struct.unpack_from("<f", samples, i * align)[0] for i in range(frames)]
+        if tag == 3 or all(math.isfinite(v) and abs(v) <= 1.5 for v in floats):
+            values = floats
+        else:
+            values = [struct.unpack_from("<i", samples, i * align)[0] / 2**31 for i in range(frames)]
+    return values, rate
+
+
+def check_tone(path):
+    wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 44, 10, "the tone's recording")
+    time.sleep(1)  # the device is closed after the tone's last buffer
+    values, rate = wav_samples(path)
+    loud = [i for i, v in enumerate(values) if abs(v) > 0.02]
+    check(loud, "the recording is silent")
+    first, last = loud[0], loud[-1]
+    duration = (last - first + 1) / rate
+    tone = values[first:last + 1]
+    crossings = sum(1 for a, b in zip(tone, tone[1:]) if a < 0 <= b)
+    frequency = crossings / duration
+    check(abs(duration - 0.250) <= 0.015, f"the tone lasts {duration * 1000:.1f} ms")
+    check(abs(frequency - 1000) <= 10, f"the tone is {frequency:.1f} Hz")
+    print(f"ok: the tone, recorded at {rate} Hz, is {frequency:.1f} Hz for {duration * 1000:.1f} ms")
+
+
+def check_window(args):
+    shape_linux, layer_linux = linux_menus(args.linux_folder)
+    if os.path.exists(args.tone):
+        os.remove(args.tone)
+    wine = WineWindow(os.path.join(args.exe_folder, "fogloom.exe"), "--seed", "7")
+    try:
+        window = wine.window()
+        title = wine.net_wm_name(window)
+        check(title == TITLE, f"the title is {title!r}")
+        print("ok: the title bar says " + TITLE)
+        shape = wait_for(lambda: (lambda s: s if menu_shown(s, "shape") else None)(wine.client(window)), 30,
+                         "the shape menu")
+        same_menu(shape_linux, shape, "shape")
+        print("ok: the shape menu is the Linux program's, pixel for pixel")
+        # Digits with Ctrl, Win or AltGr are no choice, as on Linux. Windows hands AltGr to
+        # programs as Ctrl with the right Alt, which is what is pressed here.
+        for combination in ("ctrl+3", "super+3", "ctrl+Alt_R+3", "ctrl+KP_3"):
+            wine.key(window, combination)
+            time.sleep(0.4)
+            check(menu_shown(wine.client(window), "shape"), f"{combination} moved the shape menu on")
+        print("ok: Ctrl, Win and AltGr with a digit pick nothing")
+        # A keypad digit picks as the top row's does.
+        wine.key(window, "Num_Lock", "KP_3")
+        layer = wait_for(lambda: (lambda s: s if menu_shown(s, "layer") else None)(wine.client(window)), 10,
+                         "the layer menu after the keypad's 3")
+        same_menu(layer_linux, layer, "layer")
+        print("ok: the keypad's 3 picks squares; the layer menu is the Linux program's, pixel for pixel")
+        wine.key(window, "1")
+        picture_window = wine.window(old=window)
+        picture = picture_settled(wine, picture_window)
+        rendered = os.path.join(args.work, "squares-10-seed-7.png")
+        result = run([*WINE, os.path.join(args.exe_folder, "fogloom-render.exe"), "--kind", "squares", "--layers",
+                      "10", "--seed", "7", "--out", rendered])
+        check(result.returncode == 0, f"fogloom-render.exe: {result.stderr.decode(errors='replace')}")
+        width, height, pixels = png_pixels(rendered)
+        differing = [(x, y) for y in range(HEIGHT) for x in range(WIDTH)
+                     if picture(x, y) != tuple(pixels[(y * WIDTH + x) * 3:(y * WIDTH + x) * 3 + 3])]
+        check(not differing, f"the picture differs from fogloom-render.exe's at {len(differing)} pixels, "
+              f"first {differing[:3]}")
+        print("ok: the picture of 3, 1 with --seed 7 is fogloom-render.exe's, pixel for pixel")
+        check_tone(args.tone)
+        wine.key(picture_window, "space")
+        menu = wine.window(old=picture_window)
+        wait_for(lambda: menu_shown(wine.client(menu), "shape"), 30, "the next turn's shape menu")
+        wine.key(menu, "7")
+        status = wine.app.wait(timeout=30)
+        check(status == 0, f"fogloom.exe ended with status {status}: {wine.app.stderr.read().decode(errors='replace')}")
+        print("ok: 7 quits with status 0")
+    finally:
+        wine.close()
+
+
+def check_no_sound(args):
+    """Without any sound device: one notice, in the program's words, and the picture goes on."""
+    home = os.path.join(args.work, "no-sound-home")
+    os.makedirs(home, exist_ok=True)
+    # No .asoundrc in this home: ALSA has no device, and so Wine has none.
+    wine = WineWindow(os.path.join(args.exe_folder, "fogloom.exe"), "--seed", "7", env={"HOME": home})
+    try:
+        window = wine.window()
+        for _ in range(2):
+            wait_for(lambda: menu_shown(wine.client(window), "shape"), 30, "the shape menu")
+            wine.key(window, "3")
+            wait_for(lambda: menu_shown(wine.client(window), "layer"), 10, "the layer menu")
+            wine.key(window, "1")
+            picture = wine.window(old=window)
+            picture_settled(wine, picture)
+            wine.key(picture, "space")
+            window = wine.window(old=picture)
+        wait_for(lambda: menu_shown(wine.client(window), "shape"), 30, "the shape menu")
+        wine.key(window, "7")
+        status = wine.app.wait(timeout=30)
+        err = wine.app.stderr.read().decode(errors="replace")
+        check(status == 0, f"status {status}")
+        notices = [line for line in err.splitlines() if line.startswith("fogloom:")]
+        check(len(notices) == 1 and notices[0].startswith("fogloom: no sound device (") and
+              notices[0].endswith("); the tone is a silent pause instead"), f"the program said {notices}")
+        print("ok: without sound, one notice over two pictures: " + notices[0])
+    finally:
+        wine.close()
+
+
+# -- the icon ----------------------------------------------------------------------------------
+
+def exe_icons(path):
+    """The images of icon group 1 in a 64-bit Windows program's resources: {size: [0xAARRGGBB,
+    ... row by row from the top]}, each a 32-bit image as a .ico holds it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:2] == b"MZ", f"{path} is no Windows program")
+    (pe,) = struct.unpack_from("<I", data, 0x3C)
+    check(data[pe:pe + 4] == b"PE\0\0", f"{path} has no PE header")
+    sections, optional_size = struct.unpack_from("<H", data, pe + 6)[0], struct.unpack_from("<H", data, pe + 20)[0]
+    optional = pe + 24
+    check(struct.unpack_from("<H", data, optional)[0] == 0x20B, f"{path} is no 64-bit program")
+    resource_rva, _ = struct.unpack_from("<II", data, optional + 112 + 2 * 8)
+    table = []
+    for i in range(sections):
+        _, size, rva, raw_size, raw = struct.unpack_from("<8sIIII", data, optional + optional_size + 40 * i)
+        table.append((rva, max(size, raw_size), raw))
+
+    def at(rva):
+        for start, size, raw in table:
+            if start <= rva < start + size:
+                return raw + rva - start
+        raise Failure(f"{path}: address {rva:#x} is in no section")
+
+    base = at(resource_rva)
+
+    def entries(offset):
+        named, numbered = struct.unpack_from("<HH", data, base + offset + 12)
+        for i in range(named + numbered):
+            name, target = struct.unpack_from("<II", data, base + offset + 16 + 8 * i)
+            yield name, target
+
+    def resource(kind, number):
+        """The bytes of resource `number` of type `kind`, in its first language."""
+        for name, sub in entries(0):
+            if name != kind:
+                continue
+            for ident, langs in entries(sub & 0x7FFFFFFF):
+                if ident != number:
+                    continue
+                _, leaf = next(entries(langs & 0x7FFFFFFF))
+                rva, size = struct.unpack_from("<II", data, base + leaf)
+                return data[at(rva):at(rva) + size]
+        raise Failure(f"{path} has no resource {number} of type {kind}")
+
+    group = resource(14, 1)  # RT_GROUP_ICON
+    _, kind, count = struct.unpack_from("<HHH", group, 0)
+    check(kind == 1 and count > 0, f"{path}: icon group 1 holds {count} images")
+    icons = {}
+    for i in range(count):
+        width, height, _, _, _, bits, _, number = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+        size = width or 256
+        image = resource(3, number)  # RT_ICON
+        header, dib_width, dib_height, _, depth = struct.unpack_from("<IiiHH", image, 0)
+        check((header, dib_width, dib_height, depth, bits) == (40, size, 2 * size, 32, 32),
+              f"{path}: icon {number} is no {size} px 32-bit image")
+        rows = [struct.unpack_from(f"<{size}I", image, 40 + 4 * size * y) for y in range(size)]
+        icons[size] = [p for row in reversed(rows) for p in row]
+    return icons
+
+
+def check_icon(args):
+    """The icon in both .exe files is the one the Linux build draws at every size (its icon
+    tool, on layers/icon.h), and the window of fogloom.exe carries that icon's 32 px image."""
+    tool = os.path.join(args.linux_folder, "packaging", "fogloom-icon")
+    icons = {}
+    for program in ("fogloom.exe", "fogloom-render.exe"):
+        icons[program] = exe_icons(os.path.join(args.exe_folder, program))
+    check(icons["fogloom.exe"] == icons["fogloom-render.exe"], "the two programs carry different icons")
+    sizes = sorted(icons["fogloom.exe"])
+    check(32 in sizes and 16 in sizes and 256 in sizes, f"the icon's sizes are {sizes}")
+    for size in sizes:
+        drawn = os.path.join(args.work, f"icon-{size}.png")
+        result = run([tool, str(size), drawn])
+        check(result.returncode == 0, f"{tool} {size}: {result.stderr.decode(errors='replace')}")
+        width, height, rgb = png_pixels(drawn)
+        want = [0xFF000000 | r << 16 | g << 8 | b for r, g, b in zip(rgb[0::3], rgb[1::3], rgb[2::3])]
+        got = icons["fogloom.exe"][size]
+        check((width, height) == (size, size) and got == want,
+              f"the .exe's {size} px icon differs from the Linux build's in {sum(a != b for a, b in zip(got, want))} pixels")
+    wine = WineWindow(os.path.join(args.exe_folder, "fogloom.exe"), "--quiet")
+    try:
+        window = wine.window()
+        out = wine.xrun("xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+        _, found, values = out.partition(" = ")
+        check(found, f"the window carries no icon: {out.strip()!r}")
+        numbers = [int(v) & 0xFFFFFFFF for v in values.split(",")]
+        carried, at = {}, 0
+        while at + 2 <= len(numbers):
+            width, height = numbers[at], numbers[at + 1]
+            carried[(width, height)] = numbers[at + 2:at + 2 + width * height]
+            at += 2 + width * height
+        check((32, 32) in carried, f"the window's icons are {sorted(carried)}")
+        differing = sum(a != b for a, b in zip(carried[(32, 32)], icons["fogloom.exe"][32]))
+        check(carried[(32, 32)] == icons["fogloom.exe"][32], f"the window's icon differs from the .exe's in {differing} pixels")
+    finally:
+        wine.close()
+    print(f"ok: both .exe files carry the Linux build's icon at {', '.join(map(str, sizes))} px; "
+          "the window's icon is the .exe's 32 px image")
+
+
+def check_hosting(args):
+    """Drawing in another program's window, or on the desktop, is for X11 screensaver
+    frameworks: on Windows it is refused in one line, with status 2, and no window stays."""
+    cases = [(["--demo", "--root"], "fogloom: drawing on the root window is not available here"),
+             (["--demo", "--window-id", "0x400001"],
+              "fogloom: drawing in another program's window is not available here")]
+    for arguments, said in cases:
+        result = run([*WINE, os.path.join(args.exe_folder, "fogloom.exe"), *arguments], timeout=60)
+        err = result.stderr.decode(errors="replace").replace("\r\n", "\n")
+        check(result.returncode == 2, f"{' '.join(arguments)}: status {result.returncode}, {err!r}")
+        check(err == said + "\n", f"{' '.join(arguments)} said {err!r}")
+    print("ok: --root and --window-id are refused as not available here, status 2")
+
+
+def check_stop(args):
+    folder = os.path.join(args.work, "stopped")
+    os.makedirs(folder, exist_ok=True)
+    render = subprocess.Popen([*WINE, os.path.join(args.exe_folder, "fogloom-render.exe"), "--kind", "all",
+                               "--layers", "50", "--seeds", "1-1000", "--jobs", "2",
+                               "--out", os.path.join(folder, "{kind}-{seed}.png")],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        wait_for(lambda: len(os.listdir(folder)) >= 12, 60, "a dozen pictures")
+        render.send_signal(signal.SIGINT)
+        _, err = render.communicate(timeout=60)
+    finally:
+        if render.poll() is None:
+            render.kill()
+    err = err.decode(errors="replace").replace("\r\n", "\n")
+    names = os.listdir(folder)
+    check(render.returncode == 130, f"status {render.returncode}, {err!r}")
+    check(re.fullmatch(r"fogloom-render: stopped by SIGINT after (\d+) of 6000 pictures; those are whole\n", err),
+          f"it said {err!r}")
+    check(all(not name.startswith(".") for name in names), f"temporaries left: {[n for n in names if n[0] == '.']}")
+    for name in names:
+        check(png_pixels(os.path.join(folder, name))[:2] == (WIDTH, HEIGHT), f"{name} is not whole")
+    print(f"ok: Ctrl+C stops fogloom-render.exe with status 130; its {len(names)} pictures are whole, no temporary left")
+
+
+# -- the installer -------------------------------------------------------------------------------
+
+def wine_path_of(unix):
+    return run([*WINE, "winepath", "-w", unix]).stdout.decode().strip()
+
+
+# The copyright notice and the licence texts of every library linked into the programs.
+SHIPPED_LICENCES = ("COPYRIGHT.txt",) + tuple(
+    os.path.join("licences", name + ".txt")
+    for name in ("SDL2", "libpng", "giflib", "zlib", "mingw-w64-runtime", "gcc-runtime"))
+# What each licence text must hold: the words of the licence it is.
+LICENCE_WORDS = {"SDL2": "This software is provided 'as-is'", "libpng": "PNG Reference Library License",
+                 "giflib": "The GIFLIB distribution is Copyright (c) 1997  Eric S. Raymond",
+                 "zlib": "Jean-loup Gailly", "mingw-w64-runtime": "winpthreads",
+                 "gcc-runtime": "GCC RUNTIME LIBRARY EXCEPTION"}
+
+
+def check_zip(args):
+    zips = glob.glob(os.path.join(args.exe_folder, "fogloom-*-win64.zip"))
+    check(len(zips) == 1, f"zips found: {zips}")
+    with zipfile.ZipFile(zips[0]) as archive:
+        top = os.path.basename(zips[0])[:-len(".zip")]
+        names = {name[len(top) + 1:] for name in archive.namelist() if not name.endswith("/")}
+        wanted = {"fogloom.exe", "fogloom-render.exe", "README.txt", *(n.replace(os.sep, "/") for n in SHIPPED_LICENCES)}
+        check(names == wanted, f"the zip holds {sorted(names)}, not {sorted(wanted)}")
+        for name, words in LICENCE_WORDS.items():
+            text = archive.read(f"{top}/licences/{name}.txt").decode("utf-8", errors="replace")
+            check(" ".join(words.split()).lower() in " ".join(text.split()).lower(),
+                  f"licences/{name}.txt lacks {words!r}")
+    print("ok: the zip holds both programs, the README, the copyright notice and the licences of "
+          + ", ".join(LICENCE_WORDS))
+
+
+def check_installer(args):
+    prefix = os.environ["WINEPREFIX"]
+    setups = glob.glob(os.path.join(args.exe_folder, "fogloom-*-win64-setup.exe"))
+    check(len(setups) == 1, f"installers found: {setups}")
+    drive = os.path.join(prefix, "drive_c")
+    target = os.path.join(drive, "FogloomTest")
+    before = set(snapshot(drive))
+    result = run([*WINE, setups[0], "/S", "/D=C:\\FogloomTest"], timeout=300)
+    check(result.returncode == 0, f"the installer ended with status {result.returncode}")
+    for name in ("fogloom.exe", "fogloom-render.exe", "README.txt", "Uninstall.exe") + SHIPPED_LICENCES:
+        check(os.path.isfile(os.path.join(target, name)), f"the installer put no {name} in {target}")
+    shortcuts = [p for p in set(snapshot(drive)) - before if p.lower().endswith(".lnk")]
+    check(any(p.endswith(os.path.join("Fogloom", "Fogloom.lnk")) for p in shortcuts),
+          f"no Start menu entry Fogloom\\Fogloom.lnk among {shortcuts}")
+    with open([p for p in shortcuts if p.endswith("Fogloom.lnk")][0], "rb") as f:
+        link = f.read()
+    check("fogloom.exe".encode("utf-16-le") in link or b"fogloom.exe" in link, "the Start menu entry starts no fogloom.exe")
+    version = run([*WINE, os.path.join(target, "fogloom-render.exe"), "--version"])
+    check(version.returncode == 0 and b"fogloom-render " in version.stdout, f"the installed fogloom-render: {version}")
+    painted = os.path.join(args.work, "installed.png")
+    result = run([*WINE, os.path.join(target, "fogloom-render.exe"), "--kind", "stars", "--layers", "10", "--seed", "3",
+                  "--out", painted])
+    check(result.returncode == 0 and png_pixels(painted)[:2] == (WIDTH, HEIGHT), "the installed fogloom-render paints")
+    print("ok: installed silently, with a Start menu entry; the installed programs run")
+    # The uninstaller copies itself away and works from there: wait for it to finish.
+    result = run([*WINE, os.path.join(target, "Uninstall.exe"), "/S"], timeout=300)
+    check(result.returncode == 0, f"the uninstaller ended with status {result.returncode}")
+    wait_for(lambda: not os.path.exists(target), 60, "the uninstaller to remove the installation")
+    time.sleep(2)  # the uninstaller's copy removes the Start menu entry last
+    left = sorted(p for p in set(snapshot(drive)) - before if "Temp" not in p.split(os.sep))
+    check(not left, f"the uninstaller left {left}")
+    keys = run([*WINE, "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fogloom"])
+    check(keys.returncode != 0, "the uninstaller left its registry key")
+    print("ok: uninstalled silently, nothing left")
+
+
+def snapshot(drive):
+    for folder, dirs, files in os.walk(drive):
+        for name in dirs + files:
+            yield os.path.join(folder, name)
+
+
+CHECKS = {"render": check_render, "window": check_window, "icon": check_icon, "no-sound": check_no_sound, "hosting": check_hosting,
+          "stop": check_stop, "zip": check_zip, "installer": check_installer}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe-folder", required=True)
+    parser.add_argument("--linux-folder", required=True)
+    parser.add_argument("--tone", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("checks", nargs="*", metavar="CHECK", help=f"some of {', '.join(CHECKS)} (default: all)")
+    args = parser.parse_args()
+    unknown = [name for name in args.checks if name not in CHECKS]
+    if unknown:
+        parser.error(f"no check {unknown[0]}")
+    failed = 0
+    for name in args.checks or list(CHECKS):
+        started = time.monotonic()
+        try:
+            CHECKS[name](args)
+        except Failure as failure:
+            print(f"FAILED {name}: {failure}", file=sys.stderr)
+            failed += 1
+        print(f"   ({name}: {time.monotonic() - started:.0f} s)", flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
