@@ -49,15 +49,6 @@ std::string videoFailure(const char* asked) {
     return SDL_GetError();
 }
 
-void giveIcon(SDL_Window* window, SDL_Surface* icon) { SDL_SetWindowIcon(window, icon); }
-
-void convertPixels(const std::uint32_t* pixels, int pitch, SDL_Surface* surface, int x, int y, int width, int height) {
-    auto* target =
-        static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel;
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, pixels, pitch * 4, surface->format->format, target,
-                      surface->pitch);
-}
-
 std::unique_ptr<WindowSystem> windowSystemFor(const std::string& driver) {
     if (driver == "x11") return x11WindowSystem();
     if (driver == "wayland") return waylandWindowSystem();
