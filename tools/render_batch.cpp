@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +22,36 @@ namespace {
 
 using files::PendingFile;
 
+// EXPERIMENT knobs, read from FOGLOOM_IO: mode, keeper threads, most groups at once.
+struct IoPlan {
+    bool inlineSync = false;  // the drawing thread syncs and links (as before)
+    bool folderSync = true;
+    int keepers = 1;
+    std::size_t most = 1;
+    bool start = false;   // start the writeback of every file of a batch first
+    bool syncfs = false;  // one syncfs for a batch instead of a sync per file
+};
+
+IoPlan ioPlan(int threads) {
+    IoPlan plan;
+    const char* mode = std::getenv("FOGLOOM_IO");
+    const std::string m = mode ? mode : "both";
+    if (m == "inline") plan.inlineSync = true, plan.folderSync = false;
+    if (m == "inline-dir") plan.inlineSync = true;
+    if (m == "threads") plan.keepers = threads, plan.most = 1;
+    if (m == "group") plan.keepers = 1, plan.most = 16;
+    if (m == "group-start") plan.keepers = 1, plan.most = 16, plan.start = true;
+    if (m == "groupfs") plan.keepers = 1, plan.most = 16, plan.syncfs = true;
+    if (m == "both") plan.keepers = threads, plan.most = 16;
+    if (m == "both-start") plan.keepers = threads, plan.most = 16, plan.start = true;
+    return plan;
+}
+
+// A picture drawn and written into its temporaries, waiting to be synced and named.
+struct Drawn {
+    std::vector<std::unique_ptr<PendingFile>> files;
+};
+
 // What the threads share: the list, the next picture to take, and how it went.
 struct Batch {
     Batch(std::span<const RenderJob> j, const RenderSettings& s, const std::atomic<int>& stop)
@@ -34,6 +66,12 @@ struct Batch {
     std::condition_variable changed;
     int running = 0;
     std::string firstError;
+    IoPlan plan;
+    // Pictures drawn, in the order they were finished; at most `room` of them.
+    std::deque<Drawn> drawn;
+    std::size_t room = 8;
+    int drawing = 0;  // drawing threads still running
+    std::condition_variable drawnChanged;
 
     bool stopping() const { return failed.load() || stopSignal.load() != 0; }
     void fail(const std::string& reason) {
@@ -48,7 +86,8 @@ struct GifFailed {};
 
 enum class Outcome { Written, Failed, Stopped };
 
-Outcome makePicture(Batch& batch, const RenderJob& job, const WorkImages& images, std::string& error) {
+Outcome makePicture(Batch& batch, const RenderJob& job, const WorkImages& images, std::string& error,
+                    std::vector<std::unique_ptr<PendingFile>>& handOver) {
     const RenderSettings& settings = batch.settings;
     platform::Rand15 random;
     random.setState(job.state);
@@ -111,6 +150,10 @@ Outcome makePicture(Batch& batch, const RenderJob& job, const WorkImages& images
         error = gif->error();
         return Outcome::Failed;
     }
+    if (!batch.plan.inlineSync) {
+        handOver = std::move(pending);
+        return Outcome::Written;
+    }
     std::vector<PendingFile*> group;
     for (const auto& file : pending) {
         if (!file->finish()) {
@@ -119,7 +162,9 @@ Outcome makePicture(Batch& batch, const RenderJob& job, const WorkImages& images
         }
         group.push_back(file.get());
     }
-    return files::commitFiles(group, error) ? Outcome::Written : Outcome::Failed;
+    if (!files::commitFiles(group, error)) return Outcome::Failed;
+    if (batch.plan.folderSync && !files::syncFolders(group, error)) return Outcome::Failed;
+    return Outcome::Written;
 }
 
 void runWorker(Batch& batch) {
@@ -131,17 +176,101 @@ void runWorker(Batch& batch) {
             const std::size_t index = batch.next.fetch_add(1);
             if (index >= batch.jobs.size()) break;
             std::string error;
-            Outcome outcome = makePicture(batch, batch.jobs[index], images, error);
+            std::vector<std::unique_ptr<PendingFile>> handOver;
+            Outcome outcome = makePicture(batch, batch.jobs[index], images, error, handOver);
             // A write cut short by the stop is no failure of its own.
             if (outcome == Outcome::Failed && batch.stopSignal.load() != 0) outcome = Outcome::Stopped;
             if (outcome == Outcome::Failed) batch.fail(error);
             if (outcome != Outcome::Written) break;
-            batch.written.fetch_add(1);
+            if (batch.plan.inlineSync) {
+                batch.written.fetch_add(1);
+                continue;
+            }
+            std::unique_lock lock(batch.mutex);
+            // A stop signal wakes nobody: it is looked at now and then.
+            while (batch.drawn.size() >= batch.room && !batch.stopping())
+                batch.drawnChanged.wait_for(lock, std::chrono::milliseconds(100));
+            if (batch.stopping()) break;
+            batch.drawn.push_back(Drawn{std::move(handOver)});
+            batch.drawnChanged.notify_all();
+        }
+    }
+    std::lock_guard lock(batch.mutex);
+    --batch.drawing;
+    --batch.running;
+    batch.changed.notify_all();
+    batch.drawnChanged.notify_all();
+}
+
+// Syncs the drawn pictures' files and gives them their names, then syncs their folders, so
+// that a picture counted as written is whole and stays so through a power cut.
+bool keep(Batch& batch, std::vector<Drawn>& taken, std::string& error) {
+    const IoPlan& plan = batch.plan;
+    std::vector<PendingFile*> all;
+    for (Drawn& picture : taken)
+        for (auto& file : picture.files) all.push_back(file.get());
+    if (plan.start) {
+        for (PendingFile* file : all) {
+            if (!file->startSync()) {
+                error = file->error();
+                return false;
+            }
+        }
+    }
+    if (plan.syncfs && !all.empty() && !all.front()->syncFileSystem()) {
+        error = all.front()->error();
+        return false;
+    }
+    for (PendingFile* file : all) {
+        if (!file->finish()) {
+            error = file->error();
+            return false;
+        }
+    }
+    if (batch.stopping()) return true;
+    std::vector<PendingFile*> placed;
+    std::size_t pictures = 0;
+    for (Drawn& picture : taken) {
+        std::vector<PendingFile*> group;
+        for (auto& file : picture.files) group.push_back(file.get());
+        if (!files::commitFiles(group, error)) break;
+        placed.insert(placed.end(), group.begin(), group.end());
+        ++pictures;
+    }
+    if (!files::syncFolders(placed, error)) return false;
+    batch.written.fetch_add(pictures);
+    return pictures == taken.size();
+}
+
+void runKeeper(Batch& batch) {
+    for (;;) {
+        std::vector<Drawn> taken;
+        {
+            std::unique_lock lock(batch.mutex);
+            while (batch.drawn.empty() && batch.drawing > 0 && !batch.stopping())
+                batch.drawnChanged.wait_for(lock, std::chrono::milliseconds(100));
+            if (batch.stopping() || batch.drawn.empty()) {
+                // Pictures not yet named are dropped with their temporaries.
+                batch.drawn.clear();
+                batch.drawnChanged.notify_all();
+                break;
+            }
+            while (!batch.drawn.empty() && taken.size() < batch.plan.most) {
+                taken.push_back(std::move(batch.drawn.front()));
+                batch.drawn.pop_front();
+            }
+            batch.drawnChanged.notify_all();
+        }
+        std::string error;
+        if (!keep(batch, taken, error)) {
+            if (batch.stopSignal.load() == 0) batch.fail(error);
+            break;
         }
     }
     std::lock_guard lock(batch.mutex);
     --batch.running;
     batch.changed.notify_all();
+    batch.drawnChanged.notify_all();
 }
 
 }  // namespace
@@ -157,12 +286,17 @@ BatchResult renderBatch(std::span<const RenderJob> jobs, const RenderSettings& s
     Batch batch(jobs, settings, stop);
     const auto threads =
         static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(1, settings.threads)), jobs.size()));
+    batch.plan = ioPlan(threads);
+    const int keepers = batch.plan.inlineSync ? 0 : batch.plan.keepers;
+    batch.room = static_cast<std::size_t>(threads) * 2 + batch.plan.most;
     {
         std::lock_guard lock(batch.mutex);
-        batch.running = threads;
+        batch.running = threads + keepers;
+        batch.drawing = threads;
     }
     std::vector<std::thread> workers;
     for (int i = 0; i < threads; ++i) workers.emplace_back(runWorker, std::ref(batch));
+    for (int i = 0; i < keepers; ++i) workers.emplace_back(runKeeper, std::ref(batch));
     for (;;) {
         std::unique_lock lock(batch.mutex);
         const bool over =
