@@ -112,7 +112,7 @@ void BM_HundredPicturesTwoJobsVersusOne(benchmark::State& state) {
     }
     const std::array<const ScratchFolder*, 2> folders{&disk, &memory};
     const std::array<std::vector<tools::RenderJob>, 2> jobs{hundredPictures(disk.path()),
-                                                           hundredPictures(memory.path())};
+                                                            hundredPictures(memory.path())};
     const std::atomic<int> never{0};
     // Seconds per folder (disk, memory) and thread count (1, 2).
     double seconds[2][2] = {};

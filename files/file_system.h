@@ -82,8 +82,6 @@ int sync(const Handle& file);
 // Starts writing the file's data to its disk and returns without waiting for it, so that a
 // later sync of many files finds most of the work done. A hint: 0 where the system has none.
 int startWriteback(const Handle& file);
-// Flushes every file of the file system that holds `file` (experiments only).
-int syncFileSystem(const Handle& file);
 // Flushes the folder's names (those given, replaced or removed) to its disk. EINVAL or EROFS
 // where the file system keeps nothing to sync.
 int syncFolder(const Handle& folder);

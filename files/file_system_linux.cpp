@@ -170,8 +170,6 @@ int startWriteback(const Handle& file) {
     return errno == ESPIPE || errno == EINVAL || errno == ENOSYS ? 0 : failure();
 }
 
-int syncFileSystem(const Handle& file) { return ::syncfs(descriptor(file)) == 0 ? 0 : failure(); }
-
 int syncFolder(const Handle& folder) {
     // The folder is held as a path only (O_PATH), which can't be synced: it is opened for that.
     const int fd = ::openat(descriptor(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

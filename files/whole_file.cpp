@@ -295,12 +295,6 @@ bool PendingFile::startSync() {
     return true;
 }
 
-bool PendingFile::syncFileSystem() {
-    if (!ok() || !file_.isOpen() || inPlace_) return ok();
-    if (const int problem = system::syncFileSystem(file_); problem != 0) return fail(problem);
-    return true;
-}
-
 bool PendingFile::finish() {
     if (!ok()) return false;
     if (finished_) return true;
@@ -430,7 +424,8 @@ bool syncFolders(std::span<PendingFile* const> files, std::string& error) {
     std::vector<const std::string*> synced;
     for (PendingFile* file : files) {
         if (file->inPlace_ || !file->committed_) continue;
-        if (std::any_of(synced.begin(), synced.end(), [&](const std::string* done) { return *done == file->folderPath_; }))
+        if (std::any_of(synced.begin(), synced.end(),
+                        [&](const std::string* done) { return *done == file->folderPath_; }))
             continue;
         const int problem = system::syncFolder(file->folder_);
         // A file system that keeps no names to sync has nothing to lose either.

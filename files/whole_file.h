@@ -100,8 +100,6 @@ public:
     bool startSync();
     // Writes what is buffered and syncs the file to the disk.
     bool finish();
-    // EXPERIMENT: syncs the whole file system that holds the file.
-    bool syncFileSystem();
     // Gives the file another name in the same folder: "NAME" instead of the target's last part
     // (for claimFiles' next try).
     void setName(const std::string& name);
@@ -118,9 +116,9 @@ private:
     // The unnamed file linked in under a hidden name: from here on it is a named temporary.
     int nameTemporary();
 
-    std::string target_;     // as the caller named it, for messages
-    std::string name_;       // the file's name in its folder, links followed
-    std::string temporary_;  // a named temporary's name in the folder; empty when there is none
+    std::string target_;      // as the caller named it, for messages
+    std::string name_;        // the file's name in its folder, links followed
+    std::string temporary_;   // a named temporary's name in the folder; empty when there is none
     std::string folderPath_;  // the folder's path, links followed
     std::string error_;
     std::vector<std::uint8_t> buffer_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -22,30 +21,8 @@ namespace {
 
 using files::PendingFile;
 
-// EXPERIMENT knobs, read from FOGLOOM_IO: mode, keeper threads, most groups at once.
-struct IoPlan {
-    bool inlineSync = false;  // the drawing thread syncs and links (as before)
-    bool folderSync = true;
-    int keepers = 1;
-    std::size_t most = 1;
-    bool start = false;   // start the writeback of every file of a batch first
-    bool syncfs = false;  // one syncfs for a batch instead of a sync per file
-};
-
-IoPlan ioPlan(int threads) {
-    IoPlan plan;
-    const char* mode = std::getenv("FOGLOOM_IO");
-    const std::string m = mode ? mode : "both";
-    if (m == "inline") plan.inlineSync = true, plan.folderSync = false;
-    if (m == "inline-dir") plan.inlineSync = true;
-    if (m == "threads") plan.keepers = threads, plan.most = 1;
-    if (m == "group") plan.keepers = 1, plan.most = 16;
-    if (m == "group-start") plan.keepers = 1, plan.most = 16, plan.start = true;
-    if (m == "groupfs") plan.keepers = 1, plan.most = 16, plan.syncfs = true;
-    if (m == "both") plan.keepers = threads, plan.most = 16;
-    if (m == "both-start") plan.keepers = threads, plan.most = 16, plan.start = true;
-    return plan;
-}
+// The most pictures one pass of an I/O thread syncs and names at once.
+constexpr std::size_t MostInOnePass = 16;
 
 // A picture drawn and written into its temporaries, waiting to be synced and named.
 struct Drawn {
@@ -66,10 +43,10 @@ struct Batch {
     std::condition_variable changed;
     int running = 0;
     std::string firstError;
-    IoPlan plan;
-    // Pictures drawn, in the order they were finished; at most `room` of them.
+    // Pictures drawn, in the order they were finished, waiting for an I/O thread; at most
+    // `room` of them, so that a slow disk holds the drawing back instead of filling memory.
     std::deque<Drawn> drawn;
-    std::size_t room = 8;
+    std::size_t room = MostInOnePass;
     int drawing = 0;  // drawing threads still running
     std::condition_variable drawnChanged;
 
@@ -86,8 +63,10 @@ struct GifFailed {};
 
 enum class Outcome { Written, Failed, Stopped };
 
+// Draws the picture and writes its files into their temporaries; `written` gets them, to be
+// synced and named by an I/O thread.
 Outcome makePicture(Batch& batch, const RenderJob& job, const WorkImages& images, std::string& error,
-                    std::vector<std::unique_ptr<PendingFile>>& handOver) {
+                    std::vector<std::unique_ptr<PendingFile>>& written) {
     const RenderSettings& settings = batch.settings;
     platform::Rand15 random;
     random.setState(job.state);
@@ -150,20 +129,7 @@ Outcome makePicture(Batch& batch, const RenderJob& job, const WorkImages& images
         error = gif->error();
         return Outcome::Failed;
     }
-    if (!batch.plan.inlineSync) {
-        handOver = std::move(pending);
-        return Outcome::Written;
-    }
-    std::vector<PendingFile*> group;
-    for (const auto& file : pending) {
-        if (!file->finish()) {
-            error = file->error();
-            return Outcome::Failed;
-        }
-        group.push_back(file.get());
-    }
-    if (!files::commitFiles(group, error)) return Outcome::Failed;
-    if (batch.plan.folderSync && !files::syncFolders(group, error)) return Outcome::Failed;
+    written = std::move(pending);
     return Outcome::Written;
 }
 
@@ -176,22 +142,18 @@ void runWorker(Batch& batch) {
             const std::size_t index = batch.next.fetch_add(1);
             if (index >= batch.jobs.size()) break;
             std::string error;
-            std::vector<std::unique_ptr<PendingFile>> handOver;
-            Outcome outcome = makePicture(batch, batch.jobs[index], images, error, handOver);
+            std::vector<std::unique_ptr<PendingFile>> written;
+            Outcome outcome = makePicture(batch, batch.jobs[index], images, error, written);
             // A write cut short by the stop is no failure of its own.
             if (outcome == Outcome::Failed && batch.stopSignal.load() != 0) outcome = Outcome::Stopped;
             if (outcome == Outcome::Failed) batch.fail(error);
             if (outcome != Outcome::Written) break;
-            if (batch.plan.inlineSync) {
-                batch.written.fetch_add(1);
-                continue;
-            }
             std::unique_lock lock(batch.mutex);
             // A stop signal wakes nobody: it is looked at now and then.
             while (batch.drawn.size() >= batch.room && !batch.stopping())
                 batch.drawnChanged.wait_for(lock, std::chrono::milliseconds(100));
             if (batch.stopping()) break;
-            batch.drawn.push_back(Drawn{std::move(handOver)});
+            batch.drawn.push_back(Drawn{std::move(written)});
             batch.drawnChanged.notify_all();
         }
     }
@@ -202,31 +164,25 @@ void runWorker(Batch& batch) {
     batch.drawnChanged.notify_all();
 }
 
-// Syncs the drawn pictures' files and gives them their names, then syncs their folders, so
-// that a picture counted as written is whole and stays so through a power cut.
+// Syncs the files of the pictures taken, names them in the order they were drawn, then syncs
+// their folders, so that a picture counted as written is whole under its name and stays so
+// through a power cut. A group waits for the disk about once: the writing of all its files
+// is started before the first sync, and the folders are synced once for all.
 bool keep(Batch& batch, std::vector<Drawn>& taken, std::string& error) {
-    const IoPlan& plan = batch.plan;
     std::vector<PendingFile*> all;
     for (Drawn& picture : taken)
         for (auto& file : picture.files) all.push_back(file.get());
-    if (plan.start) {
-        for (PendingFile* file : all) {
-            if (!file->startSync()) {
-                error = file->error();
-                return false;
-            }
-        }
-    }
-    if (plan.syncfs && !all.empty() && !all.front()->syncFileSystem()) {
-        error = all.front()->error();
+    const auto failed = [&](const PendingFile& file) {
+        error = file.error();
         return false;
+    };
+    if (all.size() > 1) {
+        for (PendingFile* file : all)
+            if (!file->startSync()) return failed(*file);
     }
-    for (PendingFile* file : all) {
-        if (!file->finish()) {
-            error = file->error();
-            return false;
-        }
-    }
+    for (PendingFile* file : all)
+        if (!file->finish()) return failed(*file);
+    // Stopped meanwhile: dropped, as the pictures under way are.
     if (batch.stopping()) return true;
     std::vector<PendingFile*> placed;
     std::size_t pictures = 0;
@@ -242,6 +198,7 @@ bool keep(Batch& batch, std::vector<Drawn>& taken, std::string& error) {
     return pictures == taken.size();
 }
 
+// An I/O thread: takes what is drawn, up to MostInOnePass pictures at a time, and keeps it.
 void runKeeper(Batch& batch) {
     for (;;) {
         std::vector<Drawn> taken;
@@ -255,7 +212,7 @@ void runKeeper(Batch& batch) {
                 batch.drawnChanged.notify_all();
                 break;
             }
-            while (!batch.drawn.empty() && taken.size() < batch.plan.most) {
+            while (!batch.drawn.empty() && taken.size() < MostInOnePass) {
                 taken.push_back(std::move(batch.drawn.front()));
                 batch.drawn.pop_front();
             }
@@ -286,9 +243,11 @@ BatchResult renderBatch(std::span<const RenderJob> jobs, const RenderSettings& s
     Batch batch(jobs, settings, stop);
     const auto threads =
         static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(1, settings.threads)), jobs.size()));
-    batch.plan = ioPlan(threads);
-    const int keepers = batch.plan.inlineSync ? 0 : batch.plan.keepers;
-    batch.room = static_cast<std::size_t>(threads) * 2 + batch.plan.most;
+    // I/O threads beside the drawing ones: they wait on the disk, hardly ever on a core. Each
+    // takes all that is waiting, so that a disk slower than the drawing gets bigger groups
+    // rather than more threads; a few serve any number of drawing threads.
+    const int keepers = std::min(threads, 4);
+    batch.room = static_cast<std::size_t>(threads) + MostInOnePass;
     {
         std::lock_guard lock(batch.mutex);
         batch.running = threads + keepers;

@@ -66,10 +66,21 @@ std::string gifProblem(const std::string& path) {
 }
 
 pid_t startBatch(const std::string& folder) {
-    const std::vector<std::string> arguments{
-        FOGLOOM_RENDER_TOOL, "--kind", "all", "--seeds", "1-2000", "--layers", std::to_string(Layers), "--jobs", "2",
-        "--out", folder + "/{kind}-{seed}.png", "--canvas", folder + "/{kind}-{seed}-canvas.png", "--gif",
-        folder + "/{kind}-{seed}.gif"};
+    const std::vector<std::string> arguments{FOGLOOM_RENDER_TOOL,
+                                             "--kind",
+                                             "all",
+                                             "--seeds",
+                                             "1-2000",
+                                             "--layers",
+                                             std::to_string(Layers),
+                                             "--jobs",
+                                             "2",
+                                             "--out",
+                                             folder + "/{kind}-{seed}.png",
+                                             "--canvas",
+                                             folder + "/{kind}-{seed}-canvas.png",
+                                             "--gif",
+                                             folder + "/{kind}-{seed}.gif"};
     const pid_t child = ::fork();
     if (child == 0) {
         std::vector<char*> argv;
@@ -85,7 +96,7 @@ bool anyFile(const std::string& folder) { return fs::directory_iterator(folder) 
 
 struct Moment {
     const char* what;
-    int milliseconds;      // after the start
+    int milliseconds;     // after the start
     bool afterFirstFile;  // or once the first file is in place
 };
 
