@@ -149,7 +149,7 @@ void BM_HundredPicturesTwoJobsVersusOne(benchmark::State& state) {
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
     state.counters["spin_two_over_one"] = ratio(spinOne, spinTwo);
 }
-BENCHMARK(BM_HundredPicturesTwoJobsVersusOne)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_HundredPicturesTwoJobsVersusOne)->Iterations(4)->UseRealTime()->Unit(benchmark::kSecond);
 
 // One 50-layer picture drawn alone, and drawn and written as a whole PNG file (temporary,
 // fsync, rename), in turn in every iteration; png_over_drawing is the second over the first.
