@@ -83,7 +83,7 @@ int sync(const Handle& file);
 // later sync of many files finds most of the work done. A hint: 0 where the system has none.
 int startWriteback(const Handle& file);
 // Flushes the folder's names (those given, replaced or removed) to its disk. EINVAL or EROFS
-// where the file system keeps nothing to sync.
+// where the file system keeps nothing to sync; EACCES for a folder that can't be read.
 int syncFolder(const Handle& folder);
 
 // Gives the unnamed `file` the name `name` in `folder`: EEXIST when the name is taken.

@@ -428,8 +428,10 @@ bool syncFolders(std::span<PendingFile* const> files, std::string& error) {
                         [&](const std::string* done) { return *done == file->folderPath_; }))
             continue;
         const int problem = system::syncFolder(file->folder_);
-        // A file system that keeps no names to sync has nothing to lose either.
-        if (problem != 0 && problem != EINVAL && problem != EROFS) {
+        // A file system that keeps no names to sync has nothing to lose either; a folder that
+        // may be written but not read (a drop box) can't be opened to be synced, and its files
+        // are in place all the same.
+        if (problem != 0 && problem != EINVAL && problem != EROFS && problem != EACCES) {
             error = file->target() + ": " + reasonFromErrno(problem);
             return false;
         }
