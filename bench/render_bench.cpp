@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -24,13 +25,13 @@ namespace fs = std::filesystem;
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-// A folder of its own under the temporary folder, removed afterwards.
+// A folder of its own under `parent` (by default the temporary folder), removed afterwards.
 class ScratchFolder {
 public:
-    ScratchFolder() {
+    explicit ScratchFolder(const fs::path& parent = fs::temp_directory_path()) {
         std::random_device device;
         for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const fs::path folder = fs::temp_directory_path() / ("fogloom-bench-" + std::to_string(device()));
+            const fs::path folder = parent / ("fogloom-bench-" + std::to_string(device()));
             std::error_code failed;
             if (fs::create_directory(folder, failed)) path_ = folder.string();
         }
@@ -40,10 +41,28 @@ public:
         if (!path_.empty()) fs::remove_all(path_, ignored);
     }
     const std::string& path() const { return path_; }
+    // Empties the folder, so that every run makes its files anew.
+    void empty() const {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(path_, ignored)) fs::remove_all(entry.path(), ignored);
+    }
 
 private:
     std::string path_;
 };
+
+// Where the batch benchmark writes: a folder on the disk the build is on (beside the benchmark
+// program, or FOGLOOM_BENCH_DISK), and one in memory (/dev/shm, or FOGLOOM_BENCH_TMPFS).
+fs::path benchFolder(const char* variable, const fs::path& otherwise) {
+    const char* given = std::getenv(variable);
+    return given != nullptr && *given != '\0' ? fs::path(given) : otherwise;
+}
+
+fs::path diskFolder() {
+    std::error_code problem;
+    const fs::path program = fs::read_symlink("/proc/self/exe", problem);
+    return benchFolder("FOGLOOM_BENCH_DISK", problem ? fs::current_path() : program.parent_path());
+}
 
 constexpr int Pictures = 100;
 constexpr int Layers = 50;
@@ -84,39 +103,57 @@ std::pair<double, double> spinOneVersusTwo() {
     return {one, now() - start};
 }
 
-// 100 pictures of 50 layers written as PNG, with --jobs 1 and with --jobs 2, in every
-// iteration; two_over_one is how many times as fast two threads are, spin_two_over_one the
+// 100 pictures of 50 layers written as PNG, with --jobs 1 and with --jobs 2, into a folder on
+// the disk and into one in memory, all four in every iteration; two_over_one_disk and
+// two_over_one_tmpfs are how many times as fast two threads are there, spin_two_over_one the
 // same for plain arithmetic at that moment (below 2 when other work shares the cores).
 void BM_HundredPicturesTwoJobsVersusOne(benchmark::State& state) {
-    ScratchFolder folder;
-    const std::vector<tools::RenderJob> jobs = hundredPictures(folder.path());
+    const ScratchFolder disk(diskFolder());
+    const ScratchFolder memory(benchFolder("FOGLOOM_BENCH_TMPFS", "/dev/shm"));
+    if (disk.path().empty() || memory.path().empty()) {
+        state.SkipWithError("no folder to write into (FOGLOOM_BENCH_DISK, FOGLOOM_BENCH_TMPFS)");
+        return;
+    }
+    const std::array<const ScratchFolder*, 2> folders{&disk, &memory};
+    const std::array<std::vector<tools::RenderJob>, 2> jobs{hundredPictures(disk.path()),
+                                                            hundredPictures(memory.path())};
     const std::atomic<int> never{0};
-    double one = 0, two = 0, spinOne = 0, spinTwo = 0;
-    bool twoFirst = false;
+    // Seconds per folder (disk, memory) and thread count (1, 2).
+    double seconds[2][2] = {};
+    double spinOne = 0, spinTwo = 0;
+    bool turned = false;
     for (auto _ : state) {
         const auto [a, b] = spinOneVersusTwo();
         spinOne += a;
         spinTwo += b;
         // Every other iteration the other way round, so that a load that changes meanwhile
-        // favours neither.
-        for (int threads : twoFirst ? std::array{2, 1} : std::array{1, 2}) {
+        // favours neither side.
+        std::array<std::pair<int, int>, 4> order{{{0, 1}, {1, 1}, {0, 2}, {1, 2}}};
+        if (turned) std::reverse(order.begin(), order.end());
+        for (const auto& [where, threads] : order) {
+            folders[where]->empty();
             const tools::RenderSettings settings{Layers, 1, threads, "bench"};
             const double start = now();
-            const tools::BatchResult result = tools::renderBatch(jobs, settings, never);
-            const double seconds = now() - start;
-            if (!result.error.empty() || result.written != jobs.size()) state.SkipWithError(result.error.c_str());
-            (threads == 1 ? one : two) += seconds;
+            const tools::BatchResult result = tools::renderBatch(jobs[where], settings, never);
+            const double took = now() - start;
+            if (!result.error.empty() || result.written != jobs[where].size())
+                state.SkipWithError(result.error.c_str());
+            seconds[where][threads - 1] += took;
         }
-        twoFirst = !twoFirst;
+        turned = !turned;
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["one_job_s"] = one / n;
-    state.counters["two_jobs_s"] = two / n;
-    state.counters["two_over_one"] = two > 0 ? one / two : 0;
+    const auto ratio = [](double one, double two) { return two > 0 ? one / two : 0; };
+    state.counters["disk_one_job_s"] = seconds[0][0] / n;
+    state.counters["disk_two_jobs_s"] = seconds[0][1] / n;
+    state.counters["tmpfs_one_job_s"] = seconds[1][0] / n;
+    state.counters["tmpfs_two_jobs_s"] = seconds[1][1] / n;
+    state.counters["two_over_one_disk"] = ratio(seconds[0][0], seconds[0][1]);
+    state.counters["two_over_one_tmpfs"] = ratio(seconds[1][0], seconds[1][1]);
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
-    state.counters["spin_two_over_one"] = spinTwo > 0 ? spinOne / spinTwo : 0;
+    state.counters["spin_two_over_one"] = ratio(spinOne, spinTwo);
 }
-BENCHMARK(BM_HundredPicturesTwoJobsVersusOne)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_HundredPicturesTwoJobsVersusOne)->Iterations(4)->UseRealTime()->Unit(benchmark::kSecond);
 
 // One 50-layer picture drawn alone, and drawn and written as a whole PNG file (temporary,
 // fsync, rename), in turn in every iteration; png_over_drawing is the second over the first.

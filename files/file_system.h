@@ -86,6 +86,12 @@ int setMode(const Handle& file, unsigned mode);
 int writeAll(const Handle& file, const void* data, std::size_t size, const std::atomic<int>* stop);
 // Flushes the file to its disk. EINVAL or EROFS for what can't be synced (pipes, devices).
 int sync(const Handle& file);
+// Starts writing the file's data to its disk and returns without waiting for it, so that a
+// later sync of many files finds most of the work done. A hint: 0 where the system has none.
+int startWriteback(const Handle& file);
+// Flushes the folder's names (those given, replaced or removed) to its disk. EINVAL or EROFS
+// where the file system keeps nothing to sync; EACCES for a folder that can't be read.
+int syncFolder(const Handle& folder);
 
 // Gives the unnamed `file` the name `name` in `folder`: EEXIST when the name is taken.
 int linkUnnamed(const Handle& file, const Handle& folder, const std::string& name);

@@ -178,6 +178,21 @@ int writeAll(const Handle& file, const void* data, std::size_t size, const std::
 
 int sync(const Handle& file) { return ::fsync(descriptor(file)) == 0 ? 0 : failure(); }
 
+int startWriteback(const Handle& file) {
+    if (::sync_file_range(descriptor(file), 0, 0, SYNC_FILE_RANGE_WRITE) == 0) return 0;
+    // Pipes, devices and file systems without it: the sync that follows does all.
+    return errno == ESPIPE || errno == EINVAL || errno == ENOSYS ? 0 : failure();
+}
+
+int syncFolder(const Handle& folder) {
+    // The folder is held as a path only (O_PATH), which can't be synced: it is opened for that.
+    const int fd = ::openat(descriptor(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return failure();
+    const int result = ::fsync(fd) == 0 ? 0 : failure();
+    ::close(fd);
+    return result;
+}
+
 int linkUnnamed(const Handle& file, const Handle& folder, const std::string& name) {
     // Through /proc, which needs no privilege; without /proc mounted, by the descriptor itself.
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor(file));

@@ -175,6 +175,10 @@ int writeAll(const Handle& file, const void* data, std::size_t size, const std::
 
 int sync(const Handle& file) { return ::fsync(descriptor(file)) == 0 ? 0 : failure(); }
 
+// The page's files live in its memory: no disk to write back to, no folder to sync.
+int startWriteback(const Handle&) { return 0; }
+int syncFolder(const Handle&) { return EINVAL; }
+
 int linkUnnamed(const Handle&, const Handle&, const std::string&) { return EOPNOTSUPP; }
 
 int renameReplacing(const Handle& folder, const std::string& from, const std::string& to) {

@@ -253,6 +253,13 @@ int sync(const Handle& file) {
     return FlushFileBuffers(handleOf(file)) ? 0 : failure();
 }
 
+// Windows has no writeback hint; the sync does all.
+int startWriteback(const Handle&) { return 0; }
+
+// The names are given with MOVEFILE_WRITE_THROUGH, which returns once they are on the disk:
+// there is nothing left to sync in the folder.
+int syncFolder(const Handle&) { return 0; }
+
 int linkUnnamed(const Handle&, const Handle&, const std::string&) { return EOPNOTSUPP; }
 
 int renameReplacing(const Handle& folder, const std::string& from, const std::string& to) {

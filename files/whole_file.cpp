@@ -1,5 +1,6 @@
 #include "files/whole_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -190,7 +191,8 @@ PendingFile::PendingFile(std::string target, const std::atomic<int>* stop) : tar
         failWith("names a folder, not a file");
         return;
     }
-    if (const int problem = system::openFolder(folderOf(resolved), folder_); problem != 0) {
+    folderPath_ = folderOf(resolved);
+    if (const int problem = system::openFolder(folderPath_, folder_); problem != 0) {
         fail(problem);
         return;
     }
@@ -274,6 +276,15 @@ bool PendingFile::write(const void* data, std::size_t size) {
         size -= take;
         if (buffer_.size() == BufferSize && !flushBuffer()) return false;
     }
+    return true;
+}
+
+bool PendingFile::startSync() {
+    if (!ok()) return false;
+    if (finished_) return true;
+    if (!file_.isOpen() || !flushBuffer()) return false;
+    if (inPlace_) return true;
+    if (const int problem = system::startWriteback(file_); problem != 0) return fail(problem);
     return true;
 }
 
@@ -399,6 +410,26 @@ bool commitFiles(std::span<PendingFile* const> files, std::string& error) {
     // The folders are not synced: after a crash a target holds either its old bytes or all of
     // the new ones, since the data was synced before the rename, and that is what counts here.
     for (PendingFile* file : files) file->temporary_.clear();
+    return true;
+}
+
+bool syncFolders(std::span<PendingFile* const> files, std::string& error) {
+    std::vector<const std::string*> synced;
+    for (PendingFile* file : files) {
+        if (file->inPlace_ || !file->committed_) continue;
+        if (std::any_of(synced.begin(), synced.end(),
+                        [&](const std::string* done) { return *done == file->folderPath_; }))
+            continue;
+        const int problem = system::syncFolder(file->folder_);
+        // A file system that keeps no names to sync has nothing to lose either; a folder that
+        // may be written but not read (a drop box) can't be opened to be synced, and its files
+        // are in place all the same.
+        if (problem != 0 && problem != EINVAL && problem != EROFS && problem != EACCES) {
+            error = file->target() + ": " + reasonFromErrno(problem);
+            return false;
+        }
+        synced.push_back(&file->folderPath_);
+    }
     return true;
 }
 

@@ -95,6 +95,9 @@ public:
     const std::string& target() const { return target_; }
 
     bool write(const void* data, std::size_t size) override;
+    // Writes what is buffered and starts writing it to the disk without waiting for it: a
+    // group of files started so, then finished, waits for the disk about once.
+    bool startSync();
     // Writes what is buffered and syncs the file to the disk.
     bool finish();
     // Gives the file another name in the same folder: "NAME" instead of the target's last part
@@ -104,6 +107,7 @@ public:
 private:
     friend bool commitFiles(std::span<PendingFile* const> files, std::string& error);
     friend Claim claimFiles(std::span<PendingFile* const> files, std::string& error);
+    friend bool syncFolders(std::span<PendingFile* const> files, std::string& error);
     bool fail(int error);
     bool failWith(const std::string& reason);
     bool flushBuffer();
@@ -112,9 +116,10 @@ private:
     // The unnamed file linked in under a hidden name: from here on it is a named temporary.
     int nameTemporary();
 
-    std::string target_;     // as the caller named it, for messages
-    std::string name_;       // the file's name in its folder, links followed
-    std::string temporary_;  // a named temporary's name in the folder; empty when there is none
+    std::string target_;      // as the caller named it, for messages
+    std::string name_;        // the file's name in its folder, links followed
+    std::string temporary_;   // a named temporary's name in the folder; empty when there is none
+    std::string folderPath_;  // the folder's path, links followed
     std::string error_;
     std::vector<std::uint8_t> buffer_;
     const std::atomic<int>* stop_ = nullptr;
@@ -136,6 +141,11 @@ inline bool commitFile(PendingFile& file, std::string& error) {
     PendingFile* const one[] = {&file};
     return commitFiles(one, error);
 }
+
+// Makes the names that commitFiles or claimFiles gave these files last through a power cut:
+// every folder they went to is synced, each once. Files written in place have no name to keep.
+// False with the reason in `error` when a folder could not be synced (the files stay in place).
+bool syncFolders(std::span<PendingFile* const> files, std::string& error);
 
 // Gives every finished file its target's name without ever replacing a file: all of them or
 // none. Taken: one of the names exists (the files stay pending, for another try under other

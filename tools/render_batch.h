@@ -1,6 +1,8 @@
-// Many pictures made at once: each thread has its own work images, generator and recorder,
-// takes the next picture from the list, paints it and writes its files as one group, whole or
-// not at all. fogloom-render runs its pictures through here, and so do the benchmarks.
+// Many pictures made at once: each drawing thread has its own work images, generator and
+// recorder, takes the next picture from the list, paints it and writes its files into their
+// temporaries; I/O threads of their own sync those and name them, one picture's files as one
+// group, whole or not at all, so that no drawing thread waits on the disk. fogloom-render runs
+// its pictures through here, and so do the benchmarks.
 #pragma once
 
 #include <atomic>
@@ -32,7 +34,7 @@ struct RenderSettings {
 };
 
 struct BatchResult {
-    std::size_t written = 0;  // pictures whose files are all in place
+    std::size_t written = 0;  // pictures whose files are all in place, on the disk with their names
     std::string error;        // the first failure, "FILE: reason"; empty when none
 };
 

@@ -319,6 +319,35 @@ def progress_on_a_terminal(tool, folder):
     check(text.endswith("\n"), "the progress line is not ended")
 
 
+def progress_counts_only_files_in_place(tool, folder):
+    """Every count the progress line shows is of pictures already under their names: when the
+    line is read, at least that many pictures are in the folder, each with both its files."""
+    out = os.path.join(folder, "counted")
+    os.mkdir(out)
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(tool, [tool, "--kind", "all", "--seeds", "1-25", "--layers", "25", "--jobs", "2",
+                        "--out", os.path.join(out, "{kind}-{seed}.png"),
+                        "--canvas", os.path.join(out, "{kind}-{seed}-canvas.png")])
+    shown, counts = b"", []
+    while True:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        shown += chunk
+        names = set(os.listdir(out))
+        whole = [n for n in names if n.endswith("-canvas.png") and n.replace("-canvas", "") in names]
+        for done in re.findall(rb"\r(\d+)/150 pictures", chunk):
+            counts.append(int(done))
+            check(int(done) <= len(whole), f"progress says {int(done)} while {len(whole)} pictures are in place")
+    _, status = os.waitpid(pid, 0)
+    check(os.waitstatus_to_exitcode(status) == 0, f"counted progress: status {status}")
+    check(len(counts) > 2 and counts[-1] == 150, f"progress counts {counts}")
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
@@ -328,6 +357,7 @@ def main():
         gif_shows_every_layer(tool, folder)
         jobs_match_single_calls(tool, folder)
         progress_on_a_terminal(tool, folder)
+        progress_counts_only_files_in_place(tool, folder)
     print("render batch check passed")
     return 0
 
