@@ -26,7 +26,8 @@ protected:
     void SetUp() override {
         const std::string made = testing::newTemporaryFolder("fogloom-files");
         ASSERT_NE(made, "");
-        folder_ = fs::u8path(made);
+        // The folder's name is UTF-8 on every system.
+        folder_ = fs::path(reinterpret_cast<const char8_t*>(made.c_str()));
     }
     void TearDown() override {
         std::error_code ignored;
