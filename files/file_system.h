@@ -1,6 +1,7 @@
 // The operating system's part of writing files: the few calls the files library makes of it,
 // each returning 0 or an errno value. One implementation per system beside this header
-// (file_system_linux.cpp, file_system_windows.cpp); everything above it is the same everywhere.
+// (file_system_linux.cpp, file_system_web.cpp, file_system_windows.cpp; what the POSIX ones share in
+// file_system_posix.cpp); everything above it is the same everywhere.
 #pragma once
 
 #include <atomic>

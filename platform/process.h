@@ -1,6 +1,6 @@
 // What the process needs from its surroundings before anything else runs, how it ends when
 // it can't end by returning from main, and its standard error. One file per operating
-// system: process_posix.cpp, process_windows.cpp.
+// system: process_linux.cpp, process_windows.cpp, process_web.cpp.
 #pragma once
 
 #include <atomic>

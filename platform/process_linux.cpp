@@ -1,4 +1,4 @@
-// The process's surroundings on POSIX systems.
+// The process's surroundings on Linux: its standard descriptors and the signals that end it.
 #include "platform/process.h"
 
 #include <fcntl.h>
