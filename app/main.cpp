@@ -82,6 +82,5 @@ int main(int argc, char** argv) {
         fogloom::platform::wakeEndSignalWaiter(ender);
         ender.join();
     }
-    platform.leave(status);
     return status;
 }

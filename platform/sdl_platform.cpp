@@ -702,11 +702,4 @@ void SdlPlatform::tone(int frequencyHz, int durationMs) {
     std::this_thread::sleep_until(end);
 }
 
-void SdlPlatform::leave(int status) {
-    if (!system_ || !system_->leavesAtOnce()) return;
-    claimEnding();
-    std::fflush(nullptr);
-    endProcess(status);
-}
-
 }  // namespace fogloom::platform

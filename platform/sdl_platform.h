@@ -43,13 +43,6 @@ public:
     bool serve(std::string& error);
     // Ends serve() from any thread.
     void finish();
-    // Ends the process with `status` once the program's work is done and serve() has returned:
-    // what stdio holds is written, then the process leaves as its abrupt endings do, without
-    // destructors. The GL and sound libraries behind SDL keep threads and static objects of
-    // their own, and tearing those down under their threads can end the process a second
-    // time, with a library's words on stderr. If another thread is ending the process already,
-    // that ending stands. Returns only where the window system needs main to return.
-    void leave(int status);
     // Between start() and serve(): the screen is shown in a window that another program owns
     // (`id`), or on the root window (no id), instead of in windows of the program's own; at
     // the largest whole scale that the window holds, centred on black, following its size.

@@ -21,8 +21,6 @@ public:
     // The windows share the one canvas: a window that goes takes the canvas's size and its key
     // handlers with it, so a closed window goes at once, before the next one is made.
     bool keepsClosedWindows() override { return false; }
-    // The page shows that Fogloom has ended once main has returned to the runtime.
-    bool leavesAtOnce() override { return false; }
 };
 
 }  // namespace

@@ -72,9 +72,6 @@ public:
     // Whether a closed window may stay until the next one has the keyboard, taking the keys
     // typed during a switch; when not, it goes at once, before the next one is made.
     virtual bool keepsClosedWindows() { return true; }
-    // Whether the program, its work done, leaves at once without tearing anything down (see
-    // SdlPlatform::leave); when not, main returns and the runtime ends it.
-    virtual bool leavesAtOnce() { return true; }
     // Makes SDL read every event the system has delivered to the program's windows until
     // now, before one of them goes (SDL drops the events of a window it no longer knows).
     virtual void readDelivered(SDL_Window*) {}
