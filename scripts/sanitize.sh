@@ -29,8 +29,22 @@ echo "== ThreadSanitizer: unit tests and the real window under Xvfb"
 configure build-tsan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DFOGLOOM_SANITIZE=thread
 cmake --build build-tsan -j"$jobs"
 # (Under Wayland the program keeps SDL from libdecor itself: see README's Wayland paragraph.)
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp" \
-  ctest --test-dir build-tsan --output-on-failure -j1
+# ThreadSanitizer looks up stacks in a helper process, llvm-symbolizer, which inherits the
+# program's stderr; it does so for the suppressed races in Mesa too. When the program ends
+# while a lookup is under way (the Wayland compositor gone), the helper outlives it, finds
+# nobody to take its answer, and puts LLVM's "IO failure on output stream" and an abort into
+# the stderr that the end-to-end tests read line by line. The helper's own stderr goes to
+# /dev/null; its answers still reach ThreadSanitizer. (The name tells the sanitizer which
+# helper it is talking to.)
+tsan_options="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
+if helper=$(command -v llvm-symbolizer); then
+  symbolizer=$PWD/build-tsan/quiet-symbolizer/llvm-symbolizer
+  mkdir -p "${symbolizer%/*}"
+  printf '#!/bin/sh\nexec %s "$@" 2>/dev/null\n' "$helper" >"$symbolizer"
+  chmod +x "$symbolizer"
+  tsan_options+=":external_symbolizer_path=$symbolizer"
+fi
+TSAN_OPTIONS=$tsan_options ctest --test-dir build-tsan --output-on-failure -j1
 
 echo "== libFuzzer: the drawing API under ASan + UBSan"
 configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
