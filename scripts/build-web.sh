@@ -146,9 +146,9 @@ sdl2=$dir
 if [[ -n $src ]]; then
   # The sample rate is read on the browser's thread: the program opens its sound from a
   # thread of its own, where the page's audio context can't be reached.
-  sed -i 's/this->spec.freq = EM_ASM_INT_V(/this->spec.freq = MAIN_THREAD_EM_ASM_INT(/' \
+  sed -i 's/\.freq = EM_ASM_INT_V(/.freq = MAIN_THREAD_EM_ASM_INT(/' \
     "$src/src/audio/emscripten/SDL_emscriptenaudio.c"
-  grep -q 'this->spec.freq = MAIN_THREAD_EM_ASM_INT(' "$src/src/audio/emscripten/SDL_emscriptenaudio.c" ||
+  grep -q '\.freq = MAIN_THREAD_EM_ASM_INT(' "$src/src/audio/emscripten/SDL_emscriptenaudio.c" ||
     { say "SDL's sample rate call was not found where expected" >&2; exit 1; }
   # The page never changes the mouse cursor. Without SDL's cursors made from pictures, which
   # convert surfaces, none of SDL's blitters (some 230 KB) come into the page.
