@@ -9,7 +9,6 @@
 #include <sys/types.h>
 
 typedef int (*OpenAt)(int, const char*, int, ...);
-typedef int (*Open)(const char*, int, ...);
 
 static int unnamed(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
 
@@ -32,19 +31,14 @@ static mode_t modeOf(int flags, va_list arguments) {
         return real(folder, path, flags, mode);              \
     }
 
-#define OPEN(name)                                       \
-    int name(const char* path, int flags, ...) {         \
-        va_list arguments;                               \
-        va_start(arguments, flags);                      \
-        const mode_t mode = modeOf(flags, arguments);    \
-        va_end(arguments);                               \
-        if (unnamed(flags)) {                            \
-            errno = EOPNOTSUPP;                          \
-            return -1;                                   \
-        }                                                \
-        static Open real;                                \
-        if (!real) real = (Open)dlsym(RTLD_NEXT, #name); \
-        return real(path, flags, mode);                  \
+/* open(path, ...) is openat(AT_FDCWD, path, ...): the check above serves both. */
+#define OPEN(name)                                    \
+    int name(const char* path, int flags, ...) {      \
+        va_list arguments;                            \
+        va_start(arguments, flags);                   \
+        const mode_t mode = modeOf(flags, arguments); \
+        va_end(arguments);                            \
+        return openat(AT_FDCWD, path, flags, mode);   \
     }
 
 OPEN_AT(openat)
