@@ -929,6 +929,18 @@ OPTIONS = {
 }
 
 
+def run_scenario(name, scenario):
+    """Runs one scenario, `scenario()`: says "passed NAME" and returns 0, or says
+    "FAILED NAME: why" on stderr and returns 1."""
+    try:
+        scenario()
+    except Failure as failure:
+        print(f"FAILED {name}: {failure}", file=sys.stderr)
+        return 1
+    print(f"passed {name}")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
@@ -936,7 +948,8 @@ def main():
     parser.add_argument("--icon-tool", help="fogloom-icon, for window-icon")
     parser.add_argument("scenario", choices=sorted(SCENARIOS) + sorted(OWN_SESSIONS) + ["no-display", "messages"])
     args = parser.parse_args()
-    try:
+
+    def scenario():
         if args.scenario == "no-display":
             scenario_no_display(args.app)
         elif args.scenario == "messages":
@@ -953,11 +966,8 @@ def main():
                 err = session.stderr_text()
                 if err.strip():
                     print("program's stderr:\n" + err, file=sys.stderr)
-    except Failure as failure:
-        print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
-        return 1
-    print(f"passed {args.scenario}")
-    return 0
+
+    return run_scenario(args.scenario, scenario)
 
 
 if __name__ == "__main__":

@@ -352,16 +352,14 @@ def main():
     parser.add_argument("--no-unnamed", default="")
     parser.add_argument("scenario", choices=sorted(SCENARIOS) + sorted(ENDING_SCENARIOS))
     args = parser.parse_args()
-    try:
+
+    def scenario():
         if args.scenario in ENDING_SCENARIOS:
             ENDING_SCENARIOS[args.scenario](args.app, args.close_tool, args.render, args.no_unnamed)
         else:
             SCENARIOS[args.scenario](args.app, args.close_tool, args.render)
-    except Failure as failure:
-        print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
-        return 1
-    print(f"passed {args.scenario}")
-    return 0
+
+    return e2e.run_scenario(args.scenario, scenario)
 
 
 if __name__ == "__main__":

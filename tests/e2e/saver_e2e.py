@@ -425,13 +425,7 @@ def main():
     parser.add_argument("--host-tool", required=True)
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
-    try:
-        SCENARIOS[args.scenario](args)
-    except Failure as failure:
-        print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
-        return 1
-    print(f"passed {args.scenario}")
-    return 0
+    return e2e.run_scenario(args.scenario, lambda: SCENARIOS[args.scenario](args))
 
 
 if __name__ == "__main__":
