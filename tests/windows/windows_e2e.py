@@ -30,13 +30,14 @@ import subprocess
 import sys
 import time
 import zipfile
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import e2e  # noqa: E402  the Linux end-to-end helpers: window dumps, text cells, waiting
 from e2e import Failure, check, wait_for, WIDTH, HEIGHT, TITLE  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tests", "tools"))
+import render_check  # noqa: E402  its PNG reader
 
 WINE = [os.path.join(ROOT, "scripts", "wine-run.sh")]
 KINDS = ("circles", "triangles", "squares", "rotated-squares", "stars", "hexagons")
@@ -48,42 +49,11 @@ def run(args, timeout=120, **kwargs):
 
 def png_pixels(path):
     """The pixels of an 8-bit RGB PNG without interlacing, as (width, height, bytes RGB...)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is no PNG")
-    at, idat, width, height = 8, b"", 0, 0
-    while at < len(data):
-        (length,) = struct.unpack(">I", data[at:at + 4])
-        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            check((depth, colour, interlace) == (8, 2, 0), f"{path}: depth {depth}, colour type {colour}")
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * 3
-    out = bytearray()
-    previous = bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - 3] if i >= 3 else 0
-            up = previous[i]
-            corner = previous[i - 3] if i >= 3 else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        out += line
-        previous = line
-    return width, height, bytes(out)
+    try:
+        width, height, rows = render_check.read_png(path)
+    except render_check.Failure as failure:
+        raise Failure(str(failure)) from None
+    return width, height, b"".join(rows)
 
 
 # -- fogloom-render.exe against the Linux fogloom-render ---------------------------------------
