@@ -34,10 +34,18 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def resident_mb(pid):
+def cpu_share(pid, seconds):
+    """The share of one core, in percent, that the process uses over the next `seconds`."""
+    start_cpu, start = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return 100 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+
+
+def status_mb(pid, field):
+    """A size in /proc/PID/status, in MB: VmRSS, the resident memory now; VmHWM, its peak."""
     with open(f"/proc/{pid}/status", encoding="ascii") as f:
         for line in f:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1]) / 1024
     return float("nan")
 
@@ -73,24 +81,12 @@ def measure(app, scale, seconds):
                 sys.exit(f"scale {scale}: the window never appeared")
             time.sleep(0.1)
         time.sleep(1)  # the menu is drawn and its frame is running
-        start_cpu, start = cpu_seconds(program.pid), time.monotonic()
-        time.sleep(seconds)
-        used = cpu_seconds(program.pid) - start_cpu
-        elapsed = time.monotonic() - start
-        return 100 * used / elapsed, resident_mb(program.pid)
+        return cpu_share(program.pid, seconds), status_mb(program.pid, "VmRSS")
     finally:
         program.kill()
         program.wait()
         server.terminate()
         server.wait()
-
-
-def peak_resident_mb(pid):
-    with open(f"/proc/{pid}/status", encoding="ascii") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-    return float("nan")
 
 
 def measure_demo(app, host_tool, place, hold, seconds):
@@ -115,11 +111,7 @@ def measure_demo(app, host_tool, place, hold, seconds):
         time.sleep(4)
         if program.poll() is not None:
             sys.exit(f"{place}: the demo ended early")
-        start_cpu, start = cpu_seconds(program.pid), time.monotonic()
-        time.sleep(seconds)
-        used = cpu_seconds(program.pid) - start_cpu
-        elapsed = time.monotonic() - start
-        return 100 * used / elapsed, resident_mb(program.pid), peak_resident_mb(program.pid)
+        return cpu_share(program.pid, seconds), status_mb(program.pid, "VmRSS"), status_mb(program.pid, "VmHWM")
     finally:
         program.kill()
         program.wait()
