@@ -4,6 +4,7 @@
 # turns, three rounds each, and the ratio is of the medians of their median times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/debian.sh
 scripts/build-web.sh --tests >/dev/null
 if [[ ! -f build/build.ninja ]]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOGLOOM_WERROR=ON >/dev/null
@@ -18,6 +19,5 @@ for round in 1 2 3; do
   echo "node   $line"
   wasm+=("$(awk '{print $3}' <<<"$line")")
 done
-median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 n=$(median "${native[@]}") w=$(median "${wasm[@]}")
 awk -v n="$n" -v w="$w" 'BEGIN { printf "layer compute: wasm_simd128 %.3f ms, sse2 %.3f ms, ratio %.2f\n", w, n, w / n }'

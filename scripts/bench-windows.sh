@@ -36,6 +36,5 @@ for round in 1 2 3; do
   windows+=("$(render scripts/wine-run.sh build-windows/fogloom-render.exe)")
   echo "round $round: Linux ${linux[-1]} s, Windows ${windows[-1]} s"
 done
-median() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
 l=$(median "${linux[@]}") w=$(median "${windows[@]}")
 echo "medians: Linux $l s, Windows under Wine $w s; ratio $(python3 -c "print(f'{$w / $l:.3f}')")"

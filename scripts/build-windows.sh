@@ -45,117 +45,6 @@ mkdir -p "$libraries"
 # At most two jobs: the machines this runs on have two cores, often shared.
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 
-# Debian's source packages need a deb-src entry: the archive's own entry, for sources.
-deb_src_entry() {
-  if grep -rqsE '^(Types:.*\bdeb-src\b|deb-src[[:space:]])' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    return 0
-  fi
-  echo "== adding a deb-src entry for Debian's archive"
-  if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-      as_root tee /etc/apt/sources.list.d/fogloom-deb-src.sources >/dev/null
-  else
-    grep -E '^deb[[:space:]]' /etc/apt/sources.list | sed 's/^deb/deb-src/' |
-      as_root tee /etc/apt/sources.list.d/fogloom-deb-src.list >/dev/null
-  fi
-  apt_updated=0
-  apt_update
-}
-
-# The versions of a source package that the archive offers, newest first.
-source_versions() {
-  local versions
-  versions=$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u)
-  if [[ -z $versions ]]; then
-    deb_src_entry
-    apt_update
-    versions=$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u)
-  fi
-  [[ -n $versions ]] || { echo "build-windows: no source package $1" >&2; return 1; }
-  # Newest first, in Debian's own order of versions.
-  local sorted=() v i
-  for v in $versions; do
-    for ((i = 0; i < ${#sorted[@]}; i++)); do
-      if dpkg --compare-versions "$v" gt "${sorted[i]}"; then break; fi
-    done
-    sorted=("${sorted[@]:0:i}" "$v" "${sorted[@]:i}")
-  done
-  printf '%s\n' "${sorted[@]}"
-}
-
-# keep_licences SOURCE PREFIX FILE...: the library's licence texts (the upstream FILEs and
-# Debian's copyright file, which names every part and its licence) beside its build, for the
-# zip and the installer of the programs that link it.
-keep_licences() {
-  local source=$1 prefix=$2 file
-  shift 2
-  mkdir -p "$prefix/licences.new"
-  for file in "$@" debian/copyright; do
-    cp "$source/$file" "$prefix/licences.new/$(basename "$file")"
-  done
-  rm -rf "$prefix/licences"
-  mv "$prefix/licences.new" "$prefix/licences"
-}
-
-# fetch_source PACKAGE VERSION FOLDER: Debian's source package, unpacked into FOLDER; prints
-# the source's folder.
-fetch_source() {
-  (cd "$3" && apt-get source -qq "$1=$2" >"$3/fetch.log" 2>&1) || return 1
-  find "$3" -mindepth 1 -maxdepth 1 -type d | head -n1
-}
-
-# library NAME SOURCE-PACKAGE BUILD-FUNCTION [LICENCE-FILE...]: sets $prefix to the cached
-# build of the library, building it first when no version the archive offers is in the
-# cache. The newest version is tried first; an archive that lists a version it can no longer
-# serve falls back to the one before. A library whose programs are shipped keeps its licence
-# texts in $prefix/licences (fetched again for a build cached without them).
-library() {
-  local name=$1 package=$2 build=$3 versions v work source
-  local licence_files=("${@:4}")
-  deb_src_entry
-  mapfile -t versions < <(source_versions "$package")
-  for v in "${versions[@]}"; do
-    prefix=$libraries/$name-${v//[:~]/_}
-    if [[ -f $prefix/.built ]]; then
-      if ((${#licence_files[@]} > 0)) && [[ ! -d $prefix/licences ]]; then
-        echo "== $name $v: cached; fetching its licence texts"
-        work=$(mktemp -d)
-        source=$(fetch_source "$package" "$v" "$work") || {
-          cat "$work/fetch.log" >&2
-          rm -rf "$work"
-          return 1
-        }
-        keep_licences "$source" "$prefix" "${licence_files[@]}"
-        rm -rf "$work"
-      else
-        echo "== $name $v: cached"
-      fi
-      return 0
-    fi
-  done
-  work=$(mktemp -d)
-  for v in "${versions[@]}"; do
-    echo "== $name $v: fetching $package's source"
-    if source=$(fetch_source "$package" "$v" "$work"); then
-      prefix=$libraries/$name-${v//[:~]/_}
-      rm -rf "$prefix"
-      echo "== $name $v: building"
-      local started=$SECONDS
-      "$build" "$source" "$prefix" "$work/build"
-      if ((${#licence_files[@]} > 0)); then keep_licences "$source" "$prefix" "${licence_files[@]}"; fi
-      touch "$prefix/.built"
-      echo "   ($name: $((SECONDS - started)) s)"
-      rm -rf "$work"
-      return 0
-    fi
-    echo "   $package $v can't be fetched ($(tail -n1 "$work/fetch.log")); trying an older one"
-    rm -rf "${work:?}"/*
-  done
-  rm -rf "$work"
-  echo "build-windows: could not fetch any version of $package" >&2
-  return 1
-}
-
 cmake_library() {
   local source=$1 prefix=$2 build=$3
   shift 3
@@ -202,44 +91,28 @@ build_benchmark() {
 }
 
 roots=()
-library sdl2 libsdl2 build_sdl2 LICENSE.txt
-roots+=("$prefix")
-sdl2_prefix=$prefix
-library libpng libpng1.6 build_libpng LICENSE
-roots+=("$prefix")
-libpng_prefix=$prefix
-library giflib giflib build_giflib COPYING
-roots+=("$prefix")
-giflib_prefix=$prefix
+source_library "$libraries" sdl2 libsdl2 build_sdl2 LICENSE.txt
+roots+=("$library_prefix")
+sdl2_prefix=$library_prefix
+source_library "$libraries" libpng libpng1.6 build_libpng LICENSE
+roots+=("$library_prefix")
+libpng_prefix=$library_prefix
+source_library "$libraries" giflib giflib build_giflib COPYING
+roots+=("$library_prefix")
+giflib_prefix=$library_prefix
 if [[ $bench == ON ]]; then
-  library benchmark benchmark build_benchmark
-  roots+=("$prefix")
+  source_library "$libraries" benchmark benchmark build_benchmark
+  roots+=("$library_prefix")
 fi
 
 # GoogleTest from the source that Debian's googletest package installs.
-prefix=$libraries/googletest-$(package_version googletest)
-if [[ ! -f $prefix/.built ]]; then
-  echo "== googletest $(package_version googletest): building"
-  work=$(mktemp -d)
-  timed build_googletest /usr/src/googletest "$prefix" "$work/build"
-  touch "$prefix/.built"
-  rm -rf "$work"
-else
-  echo "== googletest $(package_version googletest): cached"
-fi
-roots+=("$prefix")
+googletest_version=$(package_version googletest)
+library_prefix=$libraries/googletest-$(folder_version "$googletest_version")
+built_once "$library_prefix" "googletest $googletest_version" build_googletest /usr/src/googletest
+roots+=("$library_prefix")
 
-# CLI11 is headers only: Debian's package, with its CMake configuration beside them (it finds
-# the headers relative to itself).
-prefix=$libraries/cli11-$(package_version libcli11-dev)
-if [[ ! -f $prefix/.built ]]; then
-  rm -rf "$prefix"
-  mkdir -p "$prefix/include" "$prefix/share/cmake"
-  cp -r /usr/include/CLI "$prefix/include/"
-  cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/"
-  touch "$prefix/.built"
-fi
-roots+=("$prefix")
+cli11_prefix "$libraries"
+roots+=("$library_prefix")
 
 # The licences of what the programs link statically, for the zip and the installer: one
 # text file each, the upstream licence first, then Debian's account of every part of it.

@@ -8,20 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
 
-packages=(chromium imagemagick nodejs npm)
-missing=()
-for p in "${packages[@]}"; do
-  # npm may come with a node that is not Debian's.
-  if [[ $p == npm ]] && command -v npm >/dev/null; then continue; fi
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-if ((${#missing[@]} > 0)); then
-  echo "test-web: installing ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source scripts/lib/debian.sh
+packages=(chromium imagemagick nodejs)
+# npm may come with a node that is not Debian's.
+if ! command -v npm >/dev/null; then packages+=(npm); fi
+install_missing "${packages[@]}"
 
 scripts/build-web.sh --tests
 

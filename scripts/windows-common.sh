@@ -1,6 +1,8 @@
 # Shared by scripts/build-windows.sh and scripts/test-windows.sh (sourced, not run): the
 # Debian packages the Windows build and its tests need, the cache of libraries built for
 # Windows, and the Wine prefix the tests run in.
+# shellcheck source=lib/debian.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/debian.sh"
 
 triplet=x86_64-w64-mingw32
 cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/fogloom
@@ -13,33 +15,9 @@ windows_packages=(
   wine wine64 xvfb xdotool x11-utils x11-apps imagemagick
 )
 
-as_root() {
-  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
-}
-
-apt_updated=0
-apt_update() {
-  if ((apt_updated == 0)); then
-    as_root apt-get update -qq
-    apt_updated=1
-  fi
-}
-
 # Installs the Debian packages of windows_packages that are missing.
 install_windows_packages() {
-  local missing=() p
-  for p in "${windows_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  ((${#missing[@]} == 0)) && return 0
-  echo "Installing: ${missing[*]}"
-  apt_update
-  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
-
-# The version of an installed Debian package.
-package_version() {
-  dpkg-query -W -f='${Version}' "$1"
+  install_missing "${windows_packages[@]}"
 }
 
 # Wine: one prefix per Wine version in the cache, quiet, without the Mono and Gecko

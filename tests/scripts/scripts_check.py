@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Checks the README's two commands, scripts/run.sh and scripts/test.sh, as a user meets them.
+"""Checks the README's two commands, scripts/run.sh and scripts/test.sh, as a user meets them,
+and what the other scripts share in scripts/lib.
 
 Each runs in a copy of the scripts folder of its own, beside stand-ins for the steps it
-starts (installing, building, the tests), so that nothing is installed or built again:
+starts (installing, building, the tests, apt), so that nothing is installed or built:
 
     scripts_check.py SOURCE_DIR run FOGLOOM   run.sh hands its arguments to the program
-    scripts_check.py SOURCE_DIR test          test.sh's short account, its log and status
+    scripts_check.py SOURCE_DIR test          test.sh's short account, its log and status;
+                                              scripts/lib/debian.sh's helpers
 """
 import os
 import shutil
@@ -136,19 +138,162 @@ def check_test(source):
               f"test.sh with a failed build printed:\n{out}")
 
 
+# --- scripts/lib/debian.sh ---
+
+def stand_ins(folder, scripts):
+    """A folder of stand-in commands (name: shell text), to go first on PATH."""
+    os.makedirs(folder, exist_ok=True)
+    for name, text in scripts.items():
+        script(os.path.join(folder, name), text)
+    return folder
+
+
+def lib(source, work, snippet, *args, path=None, env=None):
+    """Runs a bash snippet with scripts/lib/debian.sh sourced (as a script named lib-check),
+    with the stand-ins of `path` first on PATH and the variables of `env`."""
+    env = dict(os.environ, HOME=work, **(env or {}))
+    if path:
+        env["PATH"] = path + os.pathsep + env["PATH"]
+    done = subprocess.run(["bash", "-c", 'set -euo pipefail\nsource "$1/scripts/lib/debian.sh"\nshift\n' + snippet,
+                           "lib-check", source, *args], cwd=work, env=env, capture_output=True, text=True,
+                          timeout=60)
+    return done.returncode, done.stdout, done.stderr
+
+
+# Debian's order where `sort -V` has another: the epoch first, a tilde before nothing, and
+# after equal digits a letter or a plus after nothing (newest first; one of each version).
+VERSION_ORDERS = [
+    (["1.6.39-2", "1.6.39-2~bpo", "1.6.39-2+deb12u5"], ["1.6.39-2+deb12u5", "1.6.39-2", "1.6.39-2~bpo"]),
+    (["3.0-1", "1:2.0-1"], ["1:2.0-1", "3.0-1"]),
+    (["2.26.5-1", "2.26.5+dfsg-1"], ["2.26.5+dfsg-1", "2.26.5-1"]),
+    (["1.0-1", "1.0a-1"], ["1.0a-1", "1.0-1"]),
+    (["2.0~rc1-1", "2.0-1"], ["2.0-1", "2.0~rc1-1"]),
+    (["1.0-9", "1.0-10", "1.0-1"], ["1.0-10", "1.0-9", "1.0-1"]),
+    (["1:1.2.13.dfsg-1", "1:1.2.13.dfsg-1", "1:1.2.13.dfsg-1+deb12u1"], ["1:1.2.13.dfsg-1+deb12u1", "1:1.2.13.dfsg-1"]),
+    ([], []),
+]
+
+# (numbers, their median)
+MEDIANS = [
+    (["2.5", "0.75", "1.25"], "1.25"),
+    (["10", "9", "100"], "10"),
+    (["4", "1", "3", "2"], "2.5"),
+    (["7.125"], "7.125"),
+]
+
+# apt as the source-package loop meets it: `apt-cache showsrc` lists the versions
+# $APT_VERSIONS (oldest first, as an archive with updates may), `apt-get source` unpacks a
+# source folder with a licence and Debian's copyright, except for the versions in
+# $APT_UNSERVED, whose files answer 404; every `apt-get source` is noted in $APT_LOG.
+APT = {
+    "apt-cache": """for v in $APT_VERSIONS; do printf 'Package: %s\\nVersion: %s\\n\\n' "$2" "$v"; done\n""",
+    "apt-get": """echo "$*" >>"$APT_LOG"
+version=${3#*=}
+for v in $APT_UNSERVED; do
+  if [ "$v" = "$version" ]; then
+    echo "E: Failed to fetch http://archive.invalid/${3%%=*}_$version.dsc  404  Not Found"
+    echo "E: Failed to fetch some archives."
+    exit 100
+  fi
+done
+mkdir -p "${3%%=*}-src/debian"
+echo "licence of $version" >"${3%%=*}-src/LICENSE"
+echo "copyright of $version" >"${3%%=*}-src/debian/copyright"
+""",
+}
+
+# A build that notes which source it was given, and where.
+BUILD = 'build() { cat "$1/LICENSE" >"$2/built-from"; echo "built into ${2##*/}" >>"$APT_LOG"; }\n'
+
+
+def check_debian_helpers(source):
+    with tempfile.TemporaryDirectory() as work:
+        for versions, newest_first in VERSION_ORDERS:
+            status, out, err = lib(source, work, 'newest_first "$@"', *versions)
+            check((status, out.split(), err) == (0, newest_first, ""),
+                  f"newest_first {versions}: status {status}, {out.split()} (not {newest_first}), stderr {err!r}")
+        for numbers, middle in MEDIANS:
+            status, out, _ = lib(source, work, 'median "$@"', *numbers)
+            check((status, out) == (0, middle + "\n"), f"median {numbers}: status {status}, {out!r} (not {middle})")
+        status, out, err = lib(source, work, "median")
+        check(status != 0 and out == "" and "median of nothing" in err, f"median of nothing: {status}, {out!r}, {err!r}")
+
+        # Only what is missing is installed, after one apt-get update in a run, non-interactively.
+        installing = stand_ins(os.path.join(work, "installing"), {
+            "dpkg-query": 'case " $INSTALLED " in *" $3 "*) echo "install ok installed";; esac\n',
+            "apt-get": 'echo "apt-get $* ($DEBIAN_FRONTEND)" >>"$APT_LOG"\n',
+            "sudo": 'echo "sudo $1" >>"$APT_LOG"; exec "$@"\n',
+        })
+        log = os.path.join(work, "apt.log")
+        env = {"APT_LOG": log, "INSTALLED": "b"}
+        status, out, _ = lib(source, work, 'install_missing a b c; install_missing d b', path=installing, env=env)
+        with open(log) as f:
+            calls = [line for line in f.read().splitlines() if not line.startswith("sudo ")]
+        check(status == 0 and calls == [
+            "apt-get update -qq (noninteractive)",
+            "apt-get install -y -qq --no-install-recommends a c (noninteractive)",
+            "apt-get install -y -qq --no-install-recommends d (noninteractive)"],
+              f"install_missing a b c; install_missing d b with b installed: status {status}, apt: {calls}")
+        check(out == "lib-check: installing a c\nlib-check: installing d\n", f"install_missing said {out!r}")
+        os.remove(log)
+        status, out, _ = lib(source, work, 'install_missing a b', path=installing, env=dict(env, INSTALLED="a b"))
+        check((status, out, os.path.exists(log)) == (0, "", False),
+              f"install_missing with everything installed: status {status}, {out!r}, apt run: {os.path.exists(log)}")
+
+    # The source-package loop: the newest version the archive serves is built once into the
+    # cache, with its licence texts; the next run takes it from there.
+    with tempfile.TemporaryDirectory() as work:
+        apt = stand_ins(os.path.join(work, "apt"), APT)
+        log, cache = os.path.join(work, "apt.log"), os.path.join(work, "cache")
+        env = {"APT_LOG": log, "APT_VERSIONS": "1.0-1 1:0.9-1 1.0-1+deb12u2 1.0-1+deb12u1", "APT_UNSERVED": "1:0.9-1"}
+
+        def library():
+            open(log, "w").close()
+            status, out, err = lib(source, work, BUILD + 'source_library "$1" lib pkg build LICENSE\n'
+                                   'echo "prefix $library_prefix"', cache, path=apt, env=env)
+            with open(log) as f:
+                return status, out, err, f.read().splitlines()
+
+        # The newest, 1:0.9-1 (its epoch), answers 404: the next newest is built.
+        status, out, err, calls = library()
+        check(status == 0 and calls == ["source -qq pkg=1:0.9-1", "source -qq pkg=1.0-1+deb12u2",
+                                        "built into lib-1.0-1+deb12u2"] and "1:0.9-1 can't be fetched" in out,
+              f"newest unserved: status {status}, apt {calls}, stdout {out!r}, stderr {err!r}")
+        prefix = os.path.join(cache, "lib-1.0-1+deb12u2")
+        check(out.splitlines()[-1] == "prefix " + prefix, f"library_prefix is not {prefix}: {out!r}")
+        with open(os.path.join(prefix, "built-from")) as f:
+            check(f.read() == "licence of 1.0-1+deb12u2\n", "built from another version's source")
+        licences = sorted(os.listdir(os.path.join(prefix, "licences")))
+        check(licences == ["LICENSE", "copyright"], f"licences kept: {licences}")
+
+        status, out, err, calls = library()
+        check((status, calls) == (0, []) and "== lib 1.0-1+deb12u2: cached" in out.splitlines(),
+              f"second run: status {status}, apt {calls}, stdout {out!r}")
+
+        shutil.rmtree(cache)
+        env["APT_UNSERVED"] = env["APT_VERSIONS"]
+        status, out, err, calls = library()
+        check(status != 0 and len(calls) == 4 and "lib-check: could not fetch any version of pkg\n" in err and
+              not os.path.exists(cache),
+              f"nothing served: status {status}, apt {calls}, stderr {err!r}")
+
+
 def main():
     source, what = sys.argv[1], sys.argv[2]
     try:
         if what == "run":
             check_run(source, os.path.abspath(sys.argv[3]))
+            print("scripts/run.sh: as the README says")
         elif what == "test":
             check_test(source)
+            print("scripts/test.sh: as the README says")
+            check_debian_helpers(source)
+            print("scripts/lib/debian.sh: Debian's version order, the cached source packages, installing, median")
         else:
             sys.exit(f"unknown check {what}")
     except Failure as failure:
         print(f"FAILED: {failure}")
         sys.exit(1)
-    print(f"scripts/{what}.sh: as the README says")
 
 
 if __name__ == "__main__":
