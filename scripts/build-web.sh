@@ -17,7 +17,15 @@ source scripts/lib/debian.sh
 cache_marker=built
 
 with_tests=OFF
-if [[ ${1:-} == --tests ]]; then with_tests=ON; fi
+for argument in "$@"; do
+  case $argument in
+    --tests) with_tests=ON ;;
+    *)
+      echo "build-web: unknown argument $argument (usage: scripts/build-web.sh [--tests])" >&2
+      exit 2
+      ;;
+  esac
+done
 
 say() { echo "build-web: $*"; }
 started=$SECONDS

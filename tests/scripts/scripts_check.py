@@ -7,7 +7,8 @@ starts (installing, building, the tests, apt), so that nothing is installed or b
 
     scripts_check.py SOURCE_DIR run FOGLOOM   run.sh hands its arguments to the program
     scripts_check.py SOURCE_DIR test          test.sh's short account, its log and status;
-                                              scripts/lib/debian.sh's helpers
+                                              scripts/lib/debian.sh's helpers; the build
+                                              scripts refusing an argument they do not take
 """
 import os
 import shutil
@@ -278,6 +279,34 @@ def check_debian_helpers(source):
               f"nothing served: status {status}, apt {calls}, stderr {err!r}")
 
 
+# The build scripts' arguments: one they do not take is refused with their usage and status
+# 2, before anything is installed or built.
+REFUSALS = [
+    ("build-web.sh", "--bogus", "build-web: unknown argument --bogus (usage: scripts/build-web.sh [--tests])\n"),
+    ("build-web.sh", "--tests --bogus", "build-web: unknown argument --bogus (usage: scripts/build-web.sh [--tests])\n"),
+    ("build-windows.sh", "--bogus",
+     "build-windows: unknown argument --bogus (usage: scripts/build-windows.sh [--bench])\n"),
+]
+
+
+def check_refused_arguments(source):
+    with tempfile.TemporaryDirectory() as work:
+        shutil.copytree(os.path.join(source, "scripts"), os.path.join(work, "scripts"))
+        log = os.path.join(work, "ran.log")
+        tools = ["apt-get", "apt-cache", "dpkg-query", "sudo", "cmake", "emcmake", "emcc", "ninja", "wine"]
+        ran = stand_ins(os.path.join(work, "ran"), {name: f'echo "{name} $*" >>"{log}"; exit 1\n' for name in tools})
+        env = dict(os.environ, PATH=ran + os.pathsep + os.environ["PATH"], HOME=work)
+        for name, arguments, message in REFUSALS:
+            done = subprocess.run(["scripts/" + name, *arguments.split()], cwd=work, env=env, capture_output=True,
+                                  text=True, timeout=60)
+            check((done.returncode, done.stdout, done.stderr) == (2, "", message),
+                  f"{name} {arguments}: status {done.returncode}, stdout {done.stdout!r}, stderr {done.stderr!r}")
+            if os.path.exists(log):
+                with open(log) as f:
+                    raise Failure(f"{name} {arguments} ran {f.read()!r}")
+        check(not os.path.exists(os.path.join(work, "build-web")), "build-web.sh --bogus made build-web/")
+
+
 def main():
     source, what = sys.argv[1], sys.argv[2]
     try:
@@ -289,6 +318,8 @@ def main():
             print("scripts/test.sh: as the README says")
             check_debian_helpers(source)
             print("scripts/lib/debian.sh: Debian's version order, the cached source packages, installing, median")
+            check_refused_arguments(source)
+            print("build-web.sh and build-windows.sh: an unknown argument refused")
         else:
             sys.exit(f"unknown check {what}")
     except Failure as failure:
