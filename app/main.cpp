@@ -10,10 +10,17 @@
 #include "app/options.h"
 #include "cli/command_line.h"
 #include "layers/icon.h"
-#include "platform/process.h"
-#include "platform/sdl_platform.h"
+#include "platform/system/process.h"
+#include "platform/window/sdl_platform.h"
 #include "surface/presentation.h"
 #include "surface/screen.h"
+
+namespace {
+
+// What the program is called in what it says.
+constexpr const char* Program = "fogloom";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const fogloom::platform::ClosedStreams closed = fogloom::platform::guardStandardStreams();
@@ -21,7 +28,7 @@ int main(int argc, char** argv) {
         fogloom::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
     if (!commandLine.options) {
         // An answer (--help, --version) that could not be written whole is no success.
-        if (!commandLine.out.empty()) return fogloom::cli::answer("fogloom", commandLine.out, closed.output);
+        if (!commandLine.out.empty()) return fogloom::cli::answer(Program, commandLine.out, closed.output);
         std::fputs(commandLine.err.c_str(), stderr);
         return commandLine.status;
     }
@@ -33,21 +40,21 @@ int main(int argc, char** argv) {
     if (options.hosted())
         fogloom::platform::holdEndSignals();
     else
-        fogloom::platform::endOnStopSignals("fogloom");
+        fogloom::platform::endOnStopSignals(Program);
 
     fogloom::platform::SdlPlatform platform(
-        fogloom::screenFeed(),
+        Program, fogloom::screenFeed(),
         fogloom::platform::WindowOptions{options.scale, options.fullscreen, fogloom::WindowIconSize,
                                          fogloom::drawIcon(fogloom::WindowIconSize)});
     std::string error;
     if (!platform.start(error)) {
-        std::fprintf(stderr, "fogloom: cannot open a window: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: cannot open a window: %s\n", Program, error.c_str());
         return 1;
     }
     std::thread ender;  // ends the program on a signal, when drawn in another program's window
     if (options.hosted()) {
         if (!platform.showInHost(options.hostWindow, error)) {
-            std::fprintf(stderr, "fogloom: %s\n", error.c_str());
+            std::fprintf(stderr, "%s: %s\n", Program, error.c_str());
             return 2;
         }
         ender = std::thread([&platform] {
@@ -66,14 +73,14 @@ int main(int argc, char** argv) {
         platform.finish();
     });
     if (!platform.serve(error)) {
-        std::fprintf(stderr, "fogloom: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", Program, error.c_str());
         std::fflush(stderr);
         // The program's thread may be anywhere; end without running anything more than the
         // ending's own work (the saver's temporaries).
         fogloom::platform::endProcess(1);
     }
     if (!platform.farewell().empty()) {
-        std::fprintf(stderr, "fogloom: %s\n", platform.farewell().c_str());
+        std::fprintf(stderr, "%s: %s\n", Program, platform.farewell().c_str());
         fogloom::requestEnd();
     }
     program.join();

@@ -6,8 +6,8 @@
 
 #include "app/menus.h"
 #include "app/services.h"
-#include "platform/entropy.h"
-#include "platform/pause.h"
+#include "platform/system/entropy.h"
+#include "platform/system/pause.h"
 #include "surface/blit.h"
 #include "surface/image.h"
 #include "surface/keys.h"

@@ -7,7 +7,7 @@
 #include "app/options.h"
 #include "app/saver.h"
 #include "layers/picture.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 
 namespace fogloom {
 

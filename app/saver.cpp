@@ -13,7 +13,7 @@
 #include "files/whole_file.h"
 #include "fogloom_version.h"
 #include "layers/picture.h"
-#include "platform/calendar.h"
+#include "platform/system/calendar.h"
 
 namespace fogloom {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "kernels/pixels.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace fogloom {
 

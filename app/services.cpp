@@ -1,6 +1,6 @@
 #include "app/services.h"
 
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 
 namespace fogloom {
 

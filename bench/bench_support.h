@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "surface/image.h"
 #include "surface/screen.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/frame.h"
 #include "bench/bench_support.h"
-#include "platform/pause.h"
+#include "platform/system/pause.h"
 #include "surface/keys.h"
 #include "surface/presentation.h"
 #include "surface/text.h"

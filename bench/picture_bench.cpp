@@ -4,7 +4,7 @@
 #include "app/main_loop.h"
 #include "bench/bench_support.h"
 #include "layers/picture.h"
-#include "platform/pause.h"
+#include "platform/system/pause.h"
 #include "surface/keys.h"
 
 namespace fogloom::bench {

@@ -13,7 +13,7 @@
 
 #include "app/main_loop.h"
 #include "layers/picture.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "surface/screen.h"
 
 namespace {

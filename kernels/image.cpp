@@ -1,11 +1,6 @@
 #include "kernels/image.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
-
-#include "platform/pages.h"
 
 namespace fogloom {
 namespace {
@@ -14,18 +9,6 @@ namespace {
 // sits just before a 64-byte boundary so that the pixels start on one.
 constexpr std::size_t PixelOffset = 64;
 constexpr std::size_t HeaderOffset = PixelOffset - 4;
-
-std::atomic<int> liveImages{0};
-
-// Blocks come from the system and go back to it whole: the work images are megabytes each and
-// are made and released every turn, and a general-purpose heap would keep their released
-// pages resident and let the process grow turn after turn.
-void* takeBlock(std::size_t total) { return platform::takePages(total); }
-
-void giveBackBlock(void* block, std::size_t total) { platform::givePages(block, total); }
-
-std::size_t blockBytes(std::size_t pixelBytes) { return (PixelOffset + pixelBytes + 63) / 64 * 64; }
-std::atomic<int> peakImages{0};
 
 std::uint8_t* blockOf(const Image* image) {
     return reinterpret_cast<std::uint8_t*>(const_cast<Image*>(image)) - HeaderOffset;
@@ -39,29 +22,27 @@ std::uint16_t word(const Image* image, int index) {
 
 }  // namespace
 
-Image* allocateImage(int width, int height, int bytesPerPixel, std::uint32_t fill) {
-    if (width < 1 || width > MaxImageWidth || height < 1 || height > MaxImageHeight) return nullptr;
-    if (bytesPerPixel != 1 && bytesPerPixel != 2 && bytesPerPixel != 4) return nullptr;
-    const std::size_t bytes = static_cast<std::size_t>(width) * height * bytesPerPixel;
-    auto* block = static_cast<std::uint8_t*>(takeBlock(blockBytes(bytes)));
-    if (block == nullptr) return nullptr;
-    std::memcpy(block, &bytes, sizeof bytes);
-    auto* image = reinterpret_cast<Image*>(block + HeaderOffset);
+std::size_t imagePixelBytes(int width, int height, int bytesPerPixel) {
+    if (width < 1 || width > MaxImageWidth || height < 1 || height > MaxImageHeight) return 0;
+    if (bytesPerPixel != 1 && bytesPerPixel != 2 && bytesPerPixel != 4) return 0;
+    return static_cast<std::size_t>(width) * height * bytesPerPixel;
+}
+
+std::size_t imageBlockBytes(std::size_t pixelBytes) { return (PixelOffset + pixelBytes + 63) / 64 * 64; }
+
+Image* placeImage(void* block, int width, int height, int bytesPerPixel, std::uint32_t fill) {
+    const std::size_t bytes = imagePixelBytes(width, height, bytesPerPixel);
+    if (bytes == 0 || block == nullptr) return nullptr;
+    auto* start = static_cast<std::uint8_t*>(block);
+    std::memcpy(start, &bytes, sizeof bytes);
+    auto* image = reinterpret_cast<Image*>(start + HeaderOffset);
     setImageSize(image, width, height, bytesPerPixel);
     const PixelView view = imageView(image);
     for (int y = 0; y < height; ++y) view.setRun(y, 0, width - 1, fill);
-    const int live = liveImages.fetch_add(1, std::memory_order_relaxed) + 1;
-    int peak = peakImages.load(std::memory_order_relaxed);
-    while (live > peak && !peakImages.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
     return image;
 }
 
-void destroyImage(Image* image) {
-    if (image == nullptr) return;
-    giveBackBlock(blockOf(image), blockBytes(imageCapacity(image)));
-    liveImages.fetch_sub(1, std::memory_order_relaxed);
-}
+void* imageBlock(Image* image) { return blockOf(image); }
 
 int imageWidth(const Image* image) { return word(image, 0) >> 3; }
 int imageHeight(const Image* image) { return word(image, 1); }
@@ -90,9 +71,5 @@ PixelView imageView(Image* image) {
 }
 
 const std::uint8_t* imageHeader(const Image* image) { return headerOf(image); }
-
-int liveImageCount() { return liveImages.load(std::memory_order_relaxed); }
-int peakImageCount() { return peakImages.load(std::memory_order_relaxed); }
-void resetPeakImageCount() { peakImages.store(liveImages.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 
 }  // namespace fogloom

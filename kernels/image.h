@@ -17,12 +17,19 @@ struct Image;
 inline constexpr int MaxImageWidth = 8191;
 inline constexpr int MaxImageHeight = 65535;
 
-// Releases an image; nothing for no image. Needs no screen.
-void destroyImage(Image* image);
+// Where an image's memory comes from is the caller's matter (see surface/image.h): these lay
+// an image out in a block it was given, and find the block again.
 
-// An image of the given bytes per pixel (1, 2 or 4) filled with a pixel value; none with a
-// size out of range or when memory runs out.
-Image* allocateImage(int width, int height, int bytesPerPixel, std::uint32_t fill);
+// The pixel bytes of a width x height image of the given bytes per pixel (1, 2 or 4); 0 with
+// a size out of range.
+std::size_t imagePixelBytes(int width, int height, int bytesPerPixel);
+// The bytes of a block that holds an image of `pixelBytes` bytes of pixels.
+std::size_t imageBlockBytes(std::size_t pixelBytes);
+// Lays out such an image in `block` (imageBlockBytes of its pixel bytes, 64-byte aligned),
+// filled with a pixel value; none, and the block untouched, with a size out of range.
+Image* placeImage(void* block, int width, int height, int bytesPerPixel, std::uint32_t fill);
+// The block an image was laid out in (imageBlockBytes(imageCapacity(image)) bytes).
+void* imageBlock(Image* image);
 
 int imageWidth(const Image* image);
 int imageHeight(const Image* image);
@@ -33,11 +40,5 @@ std::size_t imageCapacity(const Image* image);
 bool setImageSize(Image* image, int width, int height, int bytesPerPixel);
 PixelView imageView(Image* image);
 const std::uint8_t* imageHeader(const Image* image);
-
-// How many images exist right now, and the most that existed at once since the last reset,
-// for checking that turns release what they made.
-int liveImageCount();
-int peakImageCount();
-void resetPeakImageCount();
 
 }  // namespace fogloom

@@ -7,9 +7,9 @@
 
 #include "kernels/blit.h"
 #include "kernels/blur.h"
-#include "kernels/image.h"
 #include "kernels/raster.h"
 #include "layers/picture.h"
+#include "surface/image.h"
 
 namespace fogloom {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kernels/image.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
+#include "surface/image.h"
 
 namespace fogloom {
 

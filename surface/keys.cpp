@@ -1,6 +1,6 @@
 #include "surface/keys.h"
 
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 
 namespace fogloom {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/key_values.h"
+#include "platform/core/key_values.h"
 
 namespace fogloom {
 

@@ -1,7 +1,7 @@
 // How the window sees the screen: changed rows as XRGB8888, and keys into the key queue.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 #include "surface/screen.h"
 
 namespace fogloom {

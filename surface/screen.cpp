@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 
 namespace fogloom {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 #include "surface/screen.h"
 
 namespace fogloom {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/held_keys.h"
+#include "platform/core/held_keys.h"
 
 namespace fogloom::platform {
 namespace {

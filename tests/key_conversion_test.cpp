@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_conversion.h"
-#include "platform/key_values.h"
+#include "platform/core/key_conversion.h"
+#include "platform/core/key_values.h"
 
 namespace fogloom::platform {
 namespace {

@@ -296,12 +296,11 @@ TEST_F(OptionsTurnTest, QuietMakesTheToneASilentPauseOfTheSameLength) {
     for (const bool quiet : {false, true}) {
         platform::HeadlessPlatform fresh;
         fresh.setOptions({.realPauses = false});
-        platform::install(fresh);
+        const platform::InstalledPlatform installed(fresh);
         ScreenSink(quiet).beep();
         EXPECT_EQ(fresh.tones(), quiet ? 0 : 1);
         EXPECT_EQ(fresh.pausedMs(), quiet ? 250 : 0);
     }
-    platform::install(platform_);
 }
 
 TEST_F(OptionsTurnTest, DemoShowsTheMenusPictureForItsChoicesAndEndsOnAKeyWhileHolding) {
@@ -319,7 +318,7 @@ TEST_F(OptionsTurnTest, DemoShowsTheMenusPictureForItsChoicesAndEndsOnAKeyWhileH
 
     std::vector<std::uint32_t> shown;
     std::thread user([&] {
-        while (platform_.tones() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(testing::waitFor([&] { return platform_.tones() >= 1; })) << "no picture ended";
         {
             std::lock_guard guard(screenState().lock);
             const PixelView screen = screenState().screen->view();
@@ -354,14 +353,14 @@ TEST_F(OptionsTurnTest, DemoGoesOnWithNoKeyAndAKeyOrAClickEndsIt) {
     for (const bool click : {false, true}) {
         platform::HeadlessPlatform fresh;
         fresh.setOptions({.realPauses = false});
-        platform::install(fresh);
+        const platform::InstalledPlatform installed(fresh);
         ProgramState state;
         state.options.demo = true;
         state.options.holdSeconds = 0.5;
         startProgram(state);
         std::thread user([&] {
             // Two pictures came with no key pressed; act while the second is held.
-            while (fresh.tones() < 2) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            EXPECT_TRUE(testing::waitFor([&] { return fresh.tones() >= 2; })) << "no second picture";
             if (click) {
                 screenFeed().pointerPressed();
             } else {
@@ -375,14 +374,13 @@ TEST_F(OptionsTurnTest, DemoGoesOnWithNoKeyAndAKeyOrAClickEndsIt) {
         state.images = WorkImages();
         closeScreen();
     }
-    platform::install(platform_);
 }
 
 TEST_F(OptionsTurnTest, MovingThePointerEndsTheFullScreenDemoOnly) {
     for (const bool fullscreen : {true, false}) {
         platform::HeadlessPlatform fresh;
         fresh.setOptions({.realPauses = false});
-        platform::install(fresh);
+        const platform::InstalledPlatform installed(fresh);
         ProgramState state;
         state.options.demo = true;
         state.options.fullscreen = fullscreen;
@@ -391,10 +389,10 @@ TEST_F(OptionsTurnTest, MovingThePointerEndsTheFullScreenDemoOnly) {
         std::thread user([&] {
             // The pointer moves while the first picture is held; in a window the show goes
             // on, and a key ends it while the second is held.
-            while (fresh.tones() < 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            EXPECT_TRUE(testing::waitFor([&] { return fresh.tones() >= 1; })) << "no picture ended";
             screenFeed().pointerMoved();
             if (fullscreen) return;
-            while (fresh.tones() < 2) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            EXPECT_TRUE(testing::waitFor([&] { return fresh.tones() >= 2; })) << "no second picture";
             keyQueue().add(' ');
         });
         runDemo(state);
@@ -403,7 +401,6 @@ TEST_F(OptionsTurnTest, MovingThePointerEndsTheFullScreenDemoOnly) {
         state.images = WorkImages();
         closeScreen();
     }
-    platform::install(platform_);
 }
 
 TEST_F(OptionsTurnTest, AKeyEndsTheDemosPictureUnderWayWithNoTone) {

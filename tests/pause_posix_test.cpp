@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/pause.h"
+#include "platform/system/pause.h"
 
 namespace fogloom {
 namespace {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace fogloom::platform {
 namespace {

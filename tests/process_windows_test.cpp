@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 namespace fogloom::platform {
 namespace {

@@ -99,7 +99,7 @@ TEST_F(SaverTest, AFinishedTurnLeavesItsPictureAndGrowthWithWhatMakesItAgain) {
     // Saving changes neither the pauses nor the tone: the same turn without a saver.
     platform::HeadlessPlatform unsaved;
     unsaved.setOptions({.realPauses = false});
-    platform::install(unsaved);
+    const platform::InstalledPlatform installed(unsaved);
     ProgramState plain;
     plain.options.seed = 7;
     startProgram(plain);
@@ -110,7 +110,6 @@ TEST_F(SaverTest, AFinishedTurnLeavesItsPictureAndGrowthWithWhatMakesItAgain) {
     EXPECT_EQ(platform_.pausedMs(), unsaved.pausedMs());
     EXPECT_EQ(platform_.tones(), unsaved.tones());
     EXPECT_EQ(plain.random.state(), state_.random.state());
-    platform::install(platform_);
 }
 
 TEST_F(SaverTest, AFolderGoneLaterIsOneWarningAndTheProgramGoesOn) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/scaling.h"
+#include "platform/core/scaling.h"
 
 namespace fogloom::platform {
 namespace {

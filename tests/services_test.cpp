@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "layers/picture.h"
-#include "platform/codepage.h"
-#include "platform/random.h"
+#include "platform/core/codepage.h"
+#include "platform/core/random.h"
 
 namespace fogloom {
 namespace {

@@ -4,17 +4,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/main_loop.h"
 #include "layers/picture.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "surface/image.h"
 #include "surface/keys.h"
 #include "surface/screen.h"
 
 namespace fogloom::testing {
+
+// Waits until `done()` holds, for at most `limit`; whether it came. For the threads that stand
+// in for a user: a wait that never ends would hang the test instead of failing it.
+template <class Done>
+bool waitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
 
 // Installs a fresh headless platform for each test, empties the key queue and closes any
 // screen a previous test left open.
@@ -22,7 +37,7 @@ class HeadlessTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform_.setOptions({.realPauses = false, .realTone = false, .windowsOpen = true});
-        platform::install(platform_);
+        installed_.emplace(platform_);
         closeScreen();
         keyQueue().clear();
     }
@@ -31,6 +46,7 @@ protected:
         for (Image* image : owned_) destroyImage(image);
         closeScreen();
         keyQueue().clear();
+        installed_.reset();
     }
     // An image that the test releases at the end.
     Image* ownedImage(int width, int height, std::uint32_t fill, int bytesPerPixel = 4) {
@@ -77,6 +93,7 @@ protected:
     WorkImages images_;
 
 private:
+    std::optional<platform::InstalledPlatform> installed_;  // the fixture's platform, while the test runs
     std::vector<Image*> owned_;
 };
 

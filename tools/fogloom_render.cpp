@@ -27,7 +27,7 @@
 #include "files/whole_file.h"
 #include "fogloom_version.h"
 #include "layers/picture.h"
-#include "platform/process.h"
+#include "platform/system/process.h"
 #include "render_batch.h"
 
 namespace {

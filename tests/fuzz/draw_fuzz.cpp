@@ -15,7 +15,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "surface/blit.h"
 #include "surface/image.h"
 #include "surface/keys.h"

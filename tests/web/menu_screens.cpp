@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/menus.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "surface/keys.h"
 #include "surface/presentation.h"
 #include "surface/screen.h"

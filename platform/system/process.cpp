@@ -1,0 +1,69 @@
+// How the process ends when it can't end by returning from main: the same on every system.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/system/process.h"
+
+namespace fogloom::platform {
+namespace {
+
+// The hooks, and the lock that the ending holds for good once it has begun. Never destroyed:
+// an ending may come while the process returns from main.
+std::mutex& hookLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<EndingHook*>& hooks() {
+    static auto* registered = new std::vector<EndingHook*>;
+    return *registered;
+}
+
+// Where the program's last words go: stderr, or, while stderr is kept quiet, the descriptor
+// that it was saved to.
+std::atomic<int> lastWords{2};
+// Set by the first thread that ends the process: the others say nothing more.
+std::atomic_flag ending = ATOMIC_FLAG_INIT;
+
+[[noreturn]] void awaitEnd() {
+    while (true) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+}  // namespace
+
+EndingHook::EndingHook(std::function<void()> work) : work_(std::move(work)) {
+    std::lock_guard guard(hookLock());
+    hooks().push_back(this);
+}
+
+EndingHook::~EndingHook() {
+    std::lock_guard guard(hookLock());
+    auto& registered = hooks();
+    registered.erase(std::remove(registered.begin(), registered.end(), this), registered.end());
+}
+
+void endProcess(int status) {
+    // Never released: whoever comes second waits here until the process is gone.
+    hookLock().lock();
+    for (EndingHook* hook : hooks()) hook->work_();
+    std::_Exit(status);
+}
+
+void endAtOnce(std::string_view line) {
+    if (ending.test_and_set()) awaitEnd();
+    writeAtOnce(lastWords.load(), line.data(), line.size());
+    endProcess(1);
+}
+
+void claimEnding() {
+    if (ending.test_and_set()) awaitEnd();
+}
+
+void sendLastWordsTo(int descriptor) { lastWords = descriptor < 0 ? 2 : descriptor; }
+
+}  // namespace fogloom::platform

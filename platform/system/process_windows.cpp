@@ -1,0 +1,158 @@
+// The process's surroundings on Windows.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/system/process.h"
+
+namespace fogloom::platform {
+namespace {
+
+// What a console's events do: nothing of ours yet; set a flag the program looks at
+// (catchStopRequests); end the process (endOnStopSignals); or be kept for
+// waitForEndSignal (holdEndSignals).
+enum class Mode { None, Flag, End, Hold };
+
+// Read by the handler, which the system runs on a thread of its own for every event.
+std::atomic<Mode> mode{Mode::None};
+std::atomic<int>* stopRequest = nullptr;
+std::string* programName = nullptr;  // set once, never freed: an event may come while main returns
+
+// What waitForEndSignal waits for.
+std::mutex& heldLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::condition_variable& heldCame() {
+    static auto* came = new std::condition_variable;
+    return *came;
+}
+int heldSignal = 0;  // under heldLock
+
+// A wake-up that no console event gives: waitForEndSignal returns it as POSIX systems return
+// their hang-up.
+constexpr int Woken = 1;
+
+// Ctrl+C is SIGINT; Ctrl+Break and the console window closing are SIGTERM; 0 for the events
+// that are no request to stop (a log-off reaches only services).
+int signalOf(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT: return SIGINT;
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT: return SIGTERM;
+        default: return 0;
+    }
+}
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    const int signal = signalOf(event);
+    if (signal == 0) return FALSE;
+    switch (mode.load()) {
+        case Mode::None: return FALSE;
+        case Mode::Flag: stopRequest->store(signal); return TRUE;
+        case Mode::End: {
+            const std::string line = *programName + ": stopped by " + (signal == SIGINT ? "SIGINT" : "SIGTERM") + "\n";
+            // A line that can't be written changes nothing: the process ends all the same.
+            writeAtOnce(2, line.data(), line.size());
+            endProcess(128 + signal);
+        }
+        case Mode::Hold: {
+            {
+                std::lock_guard guard(heldLock());
+                if (heldSignal == 0) heldSignal = signal;
+            }
+            heldCame().notify_all();
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void handleConsoleEvents(Mode wanted) {
+    mode.store(wanted);
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+bool given(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+ClosedStreams guardStandardStreams() {
+    // A windowed program gets no standard handles from a console it is started in: it takes
+    // the console of the program that started it, if there is one, so that the usage, the
+    // version and the messages appear there. Handles that were given (a file, a pipe) stay.
+    const bool out = given(STD_OUTPUT_HANDLE);
+    const bool err = given(STD_ERROR_HANDLE);
+    if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (!out) (void)std::freopen("CONOUT$", "w", stdout);
+        if (!err) (void)std::freopen("CONOUT$", "w", stderr);
+    }
+    // Whatever is still missing reads from, or writes to, nothing.
+    ClosedStreams closed;
+    if (_get_osfhandle(0) < 0) closed.input = std::freopen("NUL", "r", stdin) != nullptr;
+    if (_get_osfhandle(1) < 0) closed.output = std::freopen("NUL", "w", stdout) != nullptr;
+    if (_get_osfhandle(2) < 0) closed.error = std::freopen("NUL", "w", stderr) != nullptr;
+    // Binary: what the programs write is the same bytes on every system. Standard error
+    // unbuffered, as everywhere else: a message is out when the call returns.
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    return closed;
+}
+
+void endOnStopSignals(const char* program) {
+    programName = new std::string(program);
+    handleConsoleEvents(Mode::End);
+}
+
+void holdEndSignals() { handleConsoleEvents(Mode::Hold); }
+
+int waitForEndSignal() {
+    std::unique_lock guard(heldLock());
+    heldCame().wait(guard, [] { return heldSignal != 0; });
+    return heldSignal;
+}
+
+void wakeEndSignalWaiter(std::thread&) {
+    {
+        std::lock_guard guard(heldLock());
+        if (heldSignal == 0) heldSignal = Woken;
+    }
+    heldCame().notify_all();
+}
+
+void catchStopRequests(std::atomic<int>& stop) {
+    stopRequest = &stop;
+    handleConsoleEvents(Mode::Flag);
+}
+
+int silenceStderr() {
+    const int kept = _dup(2);
+    const int null = _open("NUL", _O_WRONLY | _O_BINARY);
+    if (kept >= 0 && null >= 0) _dup2(null, 2);
+    if (null >= 0) _close(null);
+    if (kept >= 0 && null < 0) {
+        _close(kept);
+        return -1;
+    }
+    return kept;
+}
+
+void restoreStderr(int kept) { _dup2(kept, 2); }
+
+void writeAtOnce(int descriptor, const char* bytes, std::size_t length) {
+    [[maybe_unused]] const int written = _write(descriptor, bytes, static_cast<unsigned>(length));
+}
+
+}  // namespace fogloom::platform

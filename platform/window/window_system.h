@@ -1,0 +1,121 @@
+// What one window system adds to the SDL window, or does its own way. The SDL window
+// (sdl_platform.cpp) is the same everywhere; each window system it runs on has a file of its
+// own (x11_window_system.cpp, wayland_window_system.cpp), and each target one port file that
+// knows which systems it has and defines the functions at the end of this header
+// (port_linux.cpp, port_windows.cpp, port_web.cpp: the browser's page is its one system). The
+// base class is what holds on any system.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct SDL_Rect;
+struct SDL_Surface;
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
+namespace fogloom::platform {
+
+// A window that another program owns and hands over to be drawn in (a screensaver
+// framework's), or the root window. The program only draws in it: it never maps, moves,
+// resizes, retitles or destroys it, and never asks for the keyboard.
+class HostWindow {
+public:
+    // What the window system said about the window since the last look.
+    struct News {
+        bool resized = false;  // a new size: pixels() is new, black, and the window shows none of it yet
+        bool exposed = false;  // the window shows what it held no longer: hand it all over again
+        bool gone = false;     // the window is no more (its owner destroyed it)
+    };
+    virtual ~HostWindow() = default;
+    virtual News look() = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // The pixels the window is given, XRGB8888, pitch() pixels a row.
+    virtual std::uint32_t* pixels() = 0;
+    virtual int pitch() const = 0;
+    // Hands a rectangle of pixels() to the window; `flush` after the last of a refresh.
+    virtual void show(int x, int y, int width, int height) = 0;
+    virtual void flush() = 0;
+};
+
+class WindowSystem {
+public:
+    // What a message of the system's own is to the keyboard. The key events that SDL makes
+    // of a message come after it.
+    enum class KeyMessage {
+        Other,
+        Press,      // a key went down while a window of the program had the keyboard
+        HeldPress,  // a key down since before that, repeating: it counts once released and pressed again
+    };
+
+    virtual ~WindowSystem() = default;
+    // Right after SDL's video has started under this system: what the system needs set up.
+    // False, with the reason, when the program's window can't be shown under it.
+    virtual bool begin(std::string& error);
+    // Whether a fullscreen window has to be laid over the display by hand, there being no
+    // window manager to ask for fullscreen.
+    virtual bool fullscreenByHand() { return false; }
+    // Where the primary display lies on the desktop and its size, as they are now. False
+    // when they can't be had.
+    virtual bool displayBounds(SDL_Rect& bounds);
+    // Whether a message of the system's own says that the displays changed (a new size, a
+    // display added or taken away).
+    virtual bool displayChanged(const SDL_SysWMmsg&) { return false; }
+    // A new window, before it is shown: black until the screen is first drawn in it.
+    virtual void prepareWindow(SDL_Window*) {}
+    // Puts the caption on a window; `title` is Windows-1252.
+    virtual void setCaption(SDL_Window* window, const std::string& title);
+    // Whether a closed window may stay until the next one has the keyboard, taking the keys
+    // typed during a switch; when not, it goes at once, before the next one is made.
+    virtual bool keepsClosedWindows() { return true; }
+    // Makes SDL read every event the system has delivered to the program's windows until
+    // now, before one of them goes (SDL drops the events of a window it no longer knows).
+    virtual void readDelivered(SDL_Window*) {}
+    // Whether the connection to the display is gone, when SDL says no more than that the
+    // program should quit (a system that ends the program itself on a lost display needs
+    // nothing here).
+    virtual bool displayLost(SDL_Window*) { return false; }
+    // Whether a message of the system's own says that `window` was destroyed by another
+    // program.
+    virtual bool destroyedElsewhere(const SDL_SysWMmsg&, SDL_Window*) { return false; }
+    // Reads a message of the system's own for the keyboard. Systems whose keys reach a
+    // window only when pressed while it has the keyboard need nothing here.
+    virtual KeyMessage readKeyMessage(const SDL_SysWMmsg&) { return KeyMessage::Other; }
+    // The window `id` of another program, or the root window when there is no id, to draw
+    // in. None, with the reason in one line, when there is no such window or the system
+    // has no way of drawing in one.
+    virtual std::unique_ptr<HostWindow> hostWindow(std::optional<std::uint32_t> id, std::string& error);
+};
+
+// What each target's port file defines (see platform/core/platform.h for the whole list).
+
+// Before SDL's video starts: what the window systems of the target ask of SDL then, such as
+// the ways of theirs that SDL is not to take.
+void prepareVideo();
+
+// Before SDL starts, with no video driver asked for: false, with the reason, when there is
+// plainly no display to reach.
+bool displayReachable(std::string& error);
+
+// Why SDL's video could not start under the video driver `asked` (may be null: none was
+// asked for), in the program's words where it knows better than SDL.
+std::string videoFailure(const char* asked);
+
+// The window system behind SDL's video driver `driver` ("x11", "wayland", ...); the base
+// class for a driver the build has nothing of its own for. `program` names the program in
+// what the system says when it has to end it.
+std::unique_ptr<WindowSystem> windowSystemFor(const std::string& driver, const std::string& program);
+
+// Gives a window its icon, where the target's systems show window icons.
+void giveIcon(SDL_Window* window, SDL_Surface* icon);
+// Writes width x height XRGB8888 pixels (`pitch` pixels a row) into a window's surface at
+// (x, y), in the surface's own format.
+void convertPixels(const std::uint32_t* pixels, int pitch, SDL_Surface* surface, int x, int y, int width, int height);
+
+// Whether an environment variable or a message from SDL says something.
+inline bool isSet(const char* text) { return text != nullptr && *text != '\0'; }
+
+}  // namespace fogloom::platform

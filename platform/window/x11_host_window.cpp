@@ -1,0 +1,232 @@
+// A window of another program, or the root window, drawn in on X11 through a connection of
+// the program's own. The program listens to the window's structure (its size, its end) and
+// to its exposures, which any number of clients may do at once, and puts images into it;
+// it asks for nothing else, so the window's owner keeps it as it was: mapped or not, in
+// its place, with its title, and with the keyboard wherever it was.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <vector>
+
+#include "platform/window/linux_window_systems.h"
+#include "platform/window/window_system.h"
+
+namespace fogloom::platform {
+namespace {
+
+// The host's connection, whose errors are the host window's own; every other connection's
+// go to the handler that was there before. Xlib keeps one handler for the whole process.
+Display* hostDisplay = nullptr;
+XErrorHandler otherErrors = nullptr;
+int hostError = 0;  // the first error on the host's connection, 0 for none
+
+int hostErrors(Display* display, XErrorEvent* error) {
+    if (display == hostDisplay) {
+        if (hostError == 0) hostError = error->error_code;
+        return 0;
+    }
+    return otherErrors != nullptr ? otherErrors(display, error) : 0;
+}
+
+std::string idText(::Window window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", window);
+    return text;
+}
+
+// Where a colour channel lies in the window's pixels.
+struct Channel {
+    unsigned long mask = 0;
+    int shift = 0;  // of the mask's lowest bit
+    int bits = 0;
+};
+
+Channel channelOf(unsigned long mask) {
+    Channel c{mask, 0, 0};
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++c.shift;
+    }
+    while ((mask & 1) != 0) {
+        mask >>= 1;
+        ++c.bits;
+    }
+    return c;
+}
+
+class X11HostWindow final : public HostWindow {
+public:
+    X11HostWindow(Display* display, ::Window window, const XWindowAttributes& attributes)
+        : display_(display), window_(window), visual_(attributes.visual), depth_(attributes.depth) {
+        gc_ = XCreateGC(display_, window_, 0, nullptr);
+        red_ = channelOf(visual_->red_mask);
+        green_ = channelOf(visual_->green_mask);
+        blue_ = channelOf(visual_->blue_mask);
+        resize(attributes.width, attributes.height);
+    }
+
+    ~X11HostWindow() override {
+        dropImage();
+        XFreeGC(display_, gc_);
+        // The window stays as it is; only this connection's interest in it ends.
+        XCloseDisplay(display_);
+        hostDisplay = nullptr;
+    }
+
+    X11HostWindow(const X11HostWindow&) = delete;
+    X11HostWindow& operator=(const X11HostWindow&) = delete;
+
+    News look() override {
+        News news;
+        int width = width_, height = height_;
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            switch (event.type) {
+                case ConfigureNotify:
+                    if (event.xconfigure.window == window_) {
+                        width = event.xconfigure.width;
+                        height = event.xconfigure.height;
+                    }
+                    break;
+                case DestroyNotify:
+                    if (event.xdestroywindow.window == window_) news.gone = true;
+                    break;
+                case Expose: news.exposed = true; break;
+                default: break;
+            }
+        }
+        // A request that named the window after it went: the same news, come another way.
+        if (hostError != 0) news.gone = true;
+        if (!news.gone && (width != width_ || height != height_)) {
+            resize(width, height);
+            news.resized = true;
+        }
+        return news;
+    }
+
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    std::uint32_t* pixels() override { return pixels_.data(); }
+    int pitch() const override { return width_; }
+
+    void show(int x, int y, int width, int height) override {
+        if (image_ == nullptr || width <= 0 || height <= 0) return;
+        if (!direct_) {
+            // The window's pixels are laid out otherwise: each one put together from its channels.
+            for (int row = y; row < y + height; ++row)
+                for (int column = x; column < x + width; ++column)
+                    XPutPixel(image_, column, row, convert(pixels_[static_cast<std::size_t>(row) * width_ + column]));
+        }
+        XPutImage(display_, window_, gc_, image_, x, y, x, y, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+    }
+
+    void flush() override { XFlush(display_); }
+
+private:
+    void resize(int width, int height) {
+        dropImage();
+        width_ = std::max(width, 1);
+        height_ = std::max(height, 1);
+        pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
+        // Pixels of 32 bits with red, green and blue where XRGB8888 has them, in the
+        // machine's own byte order: the pixels are handed over as they are.
+        const bool littleEndian = ImageByteOrder(display_) == LSBFirst;
+        direct_ = red_.mask == 0xFF0000 && green_.mask == 0xFF00 && blue_.mask == 0xFF &&
+                  littleEndian == (std::endian::native == std::endian::little);
+        char* data = nullptr;
+        if (direct_) {
+            data = reinterpret_cast<char*>(pixels_.data());
+        } else {
+            converted_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+            data = converted_.data();
+        }
+        image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, data,
+                              static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
+        if (image_ != nullptr && direct_ && image_->bits_per_pixel != 32) {
+            // Not 32 bits a pixel after all: put together pixel by pixel.
+            dropImage();
+            direct_ = false;
+            converted_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+            image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, converted_.data(),
+                                  static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
+        }
+    }
+
+    void dropImage() {
+        if (image_ == nullptr) return;
+        image_->data = nullptr;  // the pixels are the vectors', not Xlib's to free
+        XDestroyImage(image_);
+        image_ = nullptr;
+    }
+
+    unsigned long convert(std::uint32_t xrgb) const {
+        const auto place = [](std::uint32_t value, const Channel& c) {
+            const unsigned long scaled = c.bits >= 8 ? value << (c.bits - 8) : value >> (8 - c.bits);
+            return (scaled << c.shift) & c.mask;
+        };
+        return place((xrgb >> 16) & 0xFF, red_) | place((xrgb >> 8) & 0xFF, green_) | place(xrgb & 0xFF, blue_);
+    }
+
+    Display* display_;
+    ::Window window_;
+    Visual* visual_;
+    int depth_;
+    GC gc_ = nullptr;
+    Channel red_, green_, blue_;
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint32_t> pixels_;
+    std::vector<char> converted_;  // the pixels in the window's own layout, when it differs
+    bool direct_ = false;
+    XImage* image_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<HostWindow> x11HostWindow(std::optional<std::uint32_t> id, std::string& error) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        error = "cannot connect to the display";
+        return nullptr;
+    }
+    const ::Window window = id ? ::Window{*id} : DefaultRootWindow(display);
+    const std::string name = id ? "window " + idText(window) : "the root window";
+    hostDisplay = display;
+    hostError = 0;
+    const XErrorHandler previous = XSetErrorHandler(&hostErrors);
+    if (previous != &hostErrors) otherErrors = previous;
+    const auto refuse = [&](const std::string& why) -> std::unique_ptr<HostWindow> {
+        error = why;
+        XCloseDisplay(display);
+        hostDisplay = nullptr;
+        return nullptr;
+    };
+
+    XWindowAttributes attributes{};
+    const Status found = XGetWindowAttributes(display, window, &attributes);
+    XSync(display, False);
+    if (found == 0 || hostError != 0) {
+        // Something else of that id (a pixmap, a font) answers to a question any drawable does.
+        hostError = 0;
+        ::Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        const Status drawable = XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
+        XSync(display, False);
+        if (drawable != 0 && hostError == 0) return refuse(idText(window) + " is not a window");
+        return refuse("there is no window " + idText(window));
+    }
+    if (attributes.c_class == InputOnly) return refuse(name + " is input-only: nothing can be drawn in it");
+    if (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)
+        return refuse(name + " shows no true colour");
+    XSelectInput(display, window, StructureNotifyMask | ExposureMask);
+    XSync(display, False);
+    if (hostError != 0) return refuse(name + " went away");
+    return std::make_unique<X11HostWindow>(display, window, attributes);
+}
+
+}  // namespace fogloom::platform
