@@ -80,7 +80,7 @@ bool runTurn(ProgramState& state) {
     renewWorkImages(state.images);
 
     ScreenSink sink(state.options.quiet);
-    paintPicture(state, recipeFor(*state.kind), sink);
+    if (const ShapeRecipe* recipe = recipeFor(*state.kind)) paintPicture(state, *recipe, sink);
 
     // Any key ends the wait, the close request included.
     std::string key;

@@ -66,14 +66,9 @@ std::optional<double> seconds(const std::string& text) {
 
 // A window id as screensaver frameworks write it: decimal, or hexadecimal after 0x.
 std::optional<std::uint32_t> windowId(const std::string& text) {
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::string digits = hex ? text.substr(2) : text;
-    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
-        return std::nullopt;
-    errno = 0;
-    const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
-    if (errno != 0 || value > 0xFFFFFFFFull) return std::nullopt;
-    return static_cast<std::uint32_t>(value);
+    const auto id = cli::wholeOrHexNumber(text, 0, 0xFFFFFFFFLL);
+    if (!id) return std::nullopt;
+    return static_cast<std::uint32_t>(*id);
 }
 
 // Why pictures can't be saved in `folder`, or "" when they can. A missing folder is made,

@@ -23,7 +23,7 @@ struct PacedSink : ScreenSink {
 // pace_over_nominal is the first time over (900 ms + the second): 1.0 would be a picture that
 // takes exactly its nominal pauses plus its own drawing.
 void BM_PicturePace(benchmark::State& state) {
-    const ShapeRecipe& recipe = recipeFor(static_cast<ShapeKind>(state.range(0)));
+    const ShapeRecipe& recipe = *recipeFor(static_cast<ShapeKind>(state.range(0)));
     platform::useFineTimerSlack();
     WorkImages images;
     double pacedSeconds = 0, drawingSeconds = 0;
@@ -53,7 +53,7 @@ BENCHMARK(BM_PicturePace)->DenseRange(1, 6)->Iterations(3)->UseRealTime()->Unit(
 
 // A picture without pauses: the drawing alone, for all 50 layers, shown on the screen.
 void BM_PictureWithoutPauses(benchmark::State& state) {
-    const ShapeRecipe& recipe = recipeFor(static_cast<ShapeKind>(state.range(0)));
+    const ShapeRecipe& recipe = *recipeFor(static_cast<ShapeKind>(state.range(0)));
     openTrueColourScreen(false);
     WorkImages images;
     renewWorkImages(images);

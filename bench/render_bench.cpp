@@ -161,7 +161,7 @@ void BM_PictureWithPngVersusDrawing(benchmark::State& state) {
     ScratchFolder folder;
     const std::string path = folder.path() + "/picture.png";
     const WorkImages images = WorkImages::allocate();
-    const ShapeRecipe& recipe = recipeFor(static_cast<ShapeKind>(state.range(0)));
+    const ShapeRecipe& recipe = *recipeFor(static_cast<ShapeKind>(state.range(0)));
     std::vector<double> drawing, withPng, encoding;
     std::uint32_t seed = 1;
     for (auto _ : state) {

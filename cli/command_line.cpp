@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 #include "files/whole_file.h"
 
@@ -92,6 +93,19 @@ std::optional<long long> wholeNumber(std::string_view text, long long low, long 
     const auto [stop, problem] = std::from_chars(text.data(), end, value);
     if (problem != std::errc() || stop != end || value < low || value > high) return std::nullopt;
     return value;
+}
+
+std::optional<long long> wholeOrHexNumber(std::string_view text, long long low, long long high) {
+    if (text.size() < 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return wholeNumber(text, low, high);
+    const std::string_view digits = text.substr(2);
+    unsigned long long value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, problem] = std::from_chars(digits.data(), end, value, 16);
+    if (digits.empty() || problem != std::errc() || stop != end) return std::nullopt;
+    if (value > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return std::nullopt;
+    const auto number = static_cast<long long>(value);
+    if (number < low || number > high) return std::nullopt;
+    return number;
 }
 
 std::string usageError(std::string_view program, std::string_view reason, std::string_view usage) {

@@ -24,6 +24,8 @@ std::string readArguments(CLI::App& app, const std::vector<std::string>& argumen
 
 // A whole number in [low, high], written in full: decimal digits after an optional minus.
 std::optional<long long> wholeNumber(std::string_view text, long long low, long long high);
+// The same, or written in hexadecimal digits after 0x (or 0X), with no sign.
+std::optional<long long> wholeOrHexNumber(std::string_view text, long long low, long long high);
 
 // What a usage error prints on standard error: "PROGRAM: REASON", then the usage.
 std::string usageError(std::string_view program, std::string_view reason, std::string_view usage);

@@ -111,7 +111,8 @@ struct ShapeRecipe {
 
 // Every kind's recipe, in the order of the menu.
 std::span<const ShapeRecipe> shapeRecipes();
-const ShapeRecipe& recipeFor(ShapeKind kind);
+// The recipe of a kind; none for a value that names no kind.
+const ShapeRecipe* recipeFor(ShapeKind kind);
 std::optional<ShapeKind> shapeKindFromName(std::string_view name);
 
 // The next random value in [0, 1): a whole multiple of 1/32768, at most 32767/32768.

@@ -30,10 +30,11 @@ constexpr std::array<ShapeRecipe, 6> Recipes = {{
 
 std::span<const ShapeRecipe> shapeRecipes() { return Recipes; }
 
-const ShapeRecipe& recipeFor(ShapeKind kind) {
+const ShapeRecipe* recipeFor(ShapeKind kind) {
     // The kinds are numbered 1..6 as the menu items, and the table follows them.
     const int index = static_cast<int>(kind) - 1;
-    return Recipes[static_cast<std::size_t>(index >= 0 && index < 6 ? index : 0)];
+    if (index < 0 || index >= static_cast<int>(Recipes.size())) return nullptr;
+    return &Recipes[static_cast<std::size_t>(index)];
 }
 
 std::optional<ShapeKind> shapeKindFromName(std::string_view name) {

@@ -443,7 +443,7 @@ TEST(BlurExactness, EveryLayerLeavesTheSnapshotAsTheCanvasWasBeforeItsBlur) {
         expectSamePixels(std::vector<std::uint32_t>(canvas.row32(0), canvas.row32(0) + CanvasWidth * CanvasHeight),
                          blurred.pixels(), CanvasWidth, "layer " + std::to_string(layers));
     };
-    renderPicture(recipeFor(ShapeKind::Stars), images, 3, random, recorder);
+    renderPicture(*recipeFor(ShapeKind::Stars), images, 3, random, recorder);
     EXPECT_EQ(layers, 3);
 }
 

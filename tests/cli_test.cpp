@@ -83,6 +83,35 @@ TEST(CommandLineWordsTest, WholeNumbersWrittenInFull) {
     for (const auto& c : cases) EXPECT_EQ(wholeNumber(c.text, c.low, c.high), c.value) << "'" << c.text << "'";
 }
 
+// Window ids and generator states: decimal as above, or hexadecimal after 0x.
+TEST(CommandLineWordsTest, WholeNumbersInDecimalOrHexadecimal) {
+    constexpr long long Most = 0xFFFFFFFFLL;
+    const struct {
+        const char* text;
+        std::optional<long long> value;
+    } cases[] = {
+        {"42", 42},
+        {"0x2a00007", 0x2a00007},
+        {"0X2A00007", 0x2a00007},
+        {"0xFFFFFFFF", Most},
+        {"4294967295", Most},
+        {"0x0", 0},
+        {"0", 0},
+        {"0x100000000", std::nullopt},
+        {"4294967296", std::nullopt},
+        {"0x", std::nullopt},
+        {"0x1g", std::nullopt},
+        {"0x-5", std::nullopt},
+        {"0x+5", std::nullopt},
+        {"0x 5", std::nullopt},
+        {"-5", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"0xFFFFFFFFFFFFFFFFFF", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wholeOrHexNumber(c.text, 0, Most), c.value) << "'" << c.text << "'";
+}
+
 TEST(CommandLineWordsTest, AUsageErrorIsTheReasonThenTheUsage) {
     EXPECT_EQ(usageError("fogloom", "unknown option -s", "usage: fogloom [--scale N]\n"),
               "fogloom: unknown option -s\nusage: fogloom [--scale N]\n");

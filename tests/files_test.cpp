@@ -346,7 +346,7 @@ class GifOfAPicture : public ::testing::TestWithParam<int> {};
 TEST_P(GifOfAPicture, EveryFrameIsTheScreenAfterThatLayer) {
     const int scale = GetParam();
     constexpr int Layers = 7;
-    const ShapeRecipe& recipe = recipeFor(ShapeKind::Stars);
+    const ShapeRecipe& recipe = *recipeFor(ShapeKind::Stars);
     const WorkImages images = WorkImages::allocate();
     ASSERT_TRUE(images.complete());
 
@@ -427,7 +427,7 @@ TEST(GifWriterInput, ColourIsRefusedAndAFailingSinkGivesItsReason) {
 }
 
 TEST(PictureState, TheStateInAPngMakesThePictureAgain) {
-    const ShapeRecipe& recipe = recipeFor(ShapeKind::Hexagons);
+    const ShapeRecipe& recipe = *recipeFor(ShapeKind::Hexagons);
     const WorkImages images = WorkImages::allocate();
     platform::Rand15 random;
     seedRandom(random, 99);
@@ -447,7 +447,7 @@ TEST(PictureState, TheStateInAPngMakesThePictureAgain) {
     platform::Rand15 again;
     again.setState(read->state);
     PictureRecorder second;
-    renderPicture(recipeFor(*kind), images, read->layers, again, second);
+    renderPicture(*recipeFor(*kind), images, read->layers, again, second);
     const PixelView p = second.picture();
     EXPECT_EQ(png.pixels, std::vector<std::uint32_t>(p.row32(0), p.row32(0) + PictureWidth * PictureHeight));
 }

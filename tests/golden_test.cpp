@@ -37,7 +37,7 @@ TEST(GoldenPictures, EveryKindFromSeed2017) {
         PictureRecorder recorder;
         int shown = 0;
         recorder.onShown = [&](const PixelView&) { ++shown; };
-        const ShapeRecipe& recipe = recipeFor(g.kind);
+        const ShapeRecipe& recipe = *recipeFor(g.kind);
         renderPicture(recipe, images, 10, random, recorder);
         EXPECT_EQ(shown, 10) << recipe.name;
         const std::uint64_t hash = pictureHash(recorder.picture());

@@ -55,9 +55,9 @@ TEST_F(PipelineTest, BlurLeavesEqualPixelsAndNeverWritesTheTopByte) {
 }
 
 TEST_F(PipelineTest, LayerValuesAtTheExtremesOfTheRandomUnit) {
-    const ShapeRecipe& squares = recipeFor(ShapeKind::Squares);
-    const ShapeRecipe& circles = recipeFor(ShapeKind::Circles);
-    const ShapeRecipe& polygon = recipeFor(ShapeKind::Stars);
+    const ShapeRecipe& squares = *recipeFor(ShapeKind::Squares);
+    const ShapeRecipe& circles = *recipeFor(ShapeKind::Circles);
+    const ShapeRecipe& polygon = *recipeFor(ShapeKind::Stars);
     const double low[4] = {0, 0, 0, 0};
     const double high[4] = {32767 / 32768.0, 32767 / 32768.0, 32767 / 32768.0, 32767 / 32768.0};
     const LayerValues a = layerValuesFrom(squares, low);

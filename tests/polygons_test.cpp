@@ -215,7 +215,8 @@ TEST(Recipes, EveryKindHasItsOwn) {
     };
     ASSERT_EQ(shapeRecipes().size(), std::size(expected));
     for (const auto& e : expected) {
-        const ShapeRecipe& recipe = recipeFor(e.kind);
+        ASSERT_NE(recipeFor(e.kind), nullptr) << e.name;
+        const ShapeRecipe& recipe = *recipeFor(e.kind);
         EXPECT_EQ(recipe.kind, e.kind);
         EXPECT_EQ(recipe.name, e.name);
         EXPECT_EQ(recipe.sizeCount, e.sizeCount) << e.name;
@@ -225,6 +226,8 @@ TEST(Recipes, EveryKindHasItsOwn) {
     }
     EXPECT_EQ(shapeKindFromName("Circles"), std::nullopt);
     EXPECT_EQ(shapeKindFromName(""), std::nullopt);
+    // A value that names no kind has no recipe, rather than another kind's.
+    for (const int bad : {0, 7, -1, 255}) EXPECT_EQ(recipeFor(static_cast<ShapeKind>(bad)), nullptr) << bad;
 }
 
 }  // namespace

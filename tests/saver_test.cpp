@@ -86,7 +86,7 @@ TEST_F(SaverTest, AFinishedTurnLeavesItsPictureAndGrowthWithWhatMakesItAgain) {
     platform::Rand15 random;
     random.setState(info->state);
     PictureRecorder recorder;
-    renderPicture(recipeFor(ShapeKind::Squares), images, 10, random, recorder);
+    renderPicture(*recipeFor(ShapeKind::Squares), images, 10, random, recorder);
     ASSERT_EQ(png.width, PictureWidth);
     ASSERT_EQ(png.height, PictureHeight);
     int differing = 0;

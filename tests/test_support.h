@@ -66,7 +66,7 @@ protected:
         if (!images_.complete()) usePictureImages();
         seedRandom(random_, seed);
         ScreenSink sink;
-        renderPicture(recipeFor(kind), images_, layerCount, random_, sink);
+        renderPicture(*recipeFor(kind), images_, layerCount, random_, sink);
     }
     // How many values the fixture's generator gave since it was seeded with `seed`, found by
     // replaying the sequence until the next few values agree. Consumes those values.

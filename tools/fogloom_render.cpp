@@ -84,7 +84,7 @@ std::vector<const fogloom::ShapeRecipe*> parseKinds(const std::string& text) {
         const auto kind = fogloom::shapeKindFromName(name);
         if (!kind)
             throw UsageError{name.empty() ? "--kind has an empty name in its list" : "unknown kind '" + name + "'"};
-        const fogloom::ShapeRecipe* recipe = &fogloom::recipeFor(*kind);
+        const fogloom::ShapeRecipe* recipe = fogloom::recipeFor(*kind);
         for (const auto* seen : kinds)
             if (seen == recipe) throw UsageError{"--kind names '" + name + "' twice"};
         kinds.push_back(recipe);
@@ -173,15 +173,7 @@ Request parseRequest(const std::string& kindText, const std::string& layersText,
     } else if (!seedsText.empty()) {
         std::tie(request.firstSeed, request.lastSeed) = parseSeedRange(seedsText);
     } else {
-        std::optional<long long> state;
-        if (stateText.size() > 2 && stateText[0] == '0' && (stateText[1] == 'x' || stateText[1] == 'X')) {
-            long long value = 0;
-            const char* end = stateText.data() + stateText.size();
-            const auto [stop, problem] = std::from_chars(stateText.data() + 2, end, value, 16);
-            if (problem == std::errc() && stop == end && value >= 0 && value <= 0xFFFFFFFFLL) state = value;
-        } else {
-            state = wholeNumber(stateText, 0, 0xFFFFFFFFLL);
-        }
+        const auto state = fogloom::cli::wholeOrHexNumber(stateText, 0, 0xFFFFFFFFLL);
         if (!state) throw UsageError{"--state takes a whole number from 0 to 4294967295 (or 0x0 to 0xFFFFFFFF)"};
         request.state = static_cast<std::uint32_t>(*state);
     }
