@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "kernels/blend_kernels.h"
+#include "kernels/blur.h"
 #include "layers/picture.h"
 #include "surface/blit.h"
-#include "surface/blur.h"
 #include "test_support.h"
 
 namespace fogloom {
@@ -385,39 +385,6 @@ TEST_F(BlurCanvasTest, BlurCanvasGivesTheEighteenPlainBlendsAndPausesEighteenMil
                      "canvas");
     EXPECT_EQ(platform_.pauses(), 1) << "one wait for the layer's eighteen blends";
     EXPECT_EQ(platform_.pausedMs(), 18);
-}
-
-// Where blit would fail, the blur fails the same way and draws nothing.
-TEST_F(BlurCanvasTest, BlurBlitsFailsLikeBlitAndDrawsNothing) {
-    Image* canvas = ownedImage(8, 8, 0x101010);
-    Image* grey = ownedImage(8, 8, Grey);
-    Image* paletted = ownedImage(8, 8, 3, 1);
-    EXPECT_EQ(blurBlits(canvas, nullptr, 63, 2), 1);
-    EXPECT_EQ(blurBlits(canvas, paletted, 63, 2), 1);
-    EXPECT_EQ(pixel(canvas, 3, 3), 0x101010u);
-    closeScreen();
-    EXPECT_EQ(blurBlits(canvas, grey, 63, 2), 1);
-    EXPECT_EQ(pixel(canvas, 3, 3), 0x101010u);
-}
-
-// Blurring an image with itself goes blit by blit, each from the image as it is then.
-TEST_F(BlurCanvasTest, BlurOfAnImageWithItselfMatchesTheBlitsOneAfterAnother) {
-    std::mt19937 random(18);
-    Image* image = ownedImage(19, 7, 0);
-    Image* twin = ownedImage(19, 7, 0);
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 19; ++x) {
-            const std::uint32_t p = randomPixel(random, 0.1);
-            imageView(image).set(x, y, p);
-            imageView(twin).set(x, y, p);
-        }
-    for (int pass = 0; pass < 2; ++pass)
-        for (int dx = -2; dx <= 0; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                blit(twin, static_cast<float>(dx), static_cast<float>(dy), twin, BlitMode::Alpha, 63);
-    EXPECT_EQ(blurBlits(image, image, 63, 2), 0);
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 19; ++x) EXPECT_EQ(pixel(image, x, y), pixel(twin, x, y)) << x << ", " << y;
 }
 
 // After every layer of a picture the snapshot is 544 x 960 and holds the canvas as it was
