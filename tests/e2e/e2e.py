@@ -12,6 +12,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TITLE = "QEV\u2019s Fogloom \u2014 3"
 WIDTH, HEIGHT = 272, 480
@@ -22,15 +26,6 @@ FRAME_COLOURS = {
     (0xFF, 0xFF, 0xFF), (0xFF, 0xE6, 0xEE), (0xFF, 0xA1, 0xD2), (0xFA, 0x50, 0xA1), (0xE2, 0x69, 0x6D),
     (0xC6, 0xA1, 0x44), (0xA5, 0xEA, 0x18), (0xC6, 0xFF, 0x6D), (0xE6, 0xFF, 0xC2),
 }
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def load_font():
@@ -46,15 +41,24 @@ def load_font():
 FONT = load_font()
 
 
-def wait_for(predicate, timeout, what, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(interval)
+def command(env, *args, check_rc=True):
+    """Runs a command on the display of `env`, such as xdotool or xprop; returns its stdout. A
+    Failure when it ends with a status other than 0, unless `check_rc` is false."""
+    result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=20)
+    if check_rc and result.returncode != 0:
+        raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
+    return result.stdout
+
+
+def changed(env, changes):
+    """A copy of `env` with `changes`: a value None removes its variable."""
+    env = dict(env)
+    for name, value in (changes or {}).items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
 
 
 def start_xvfb(desktop=DESKTOP):
@@ -74,6 +78,14 @@ def start_xvfb(desktop=DESKTOP):
     return server, number
 
 
+def start_openbox(env):
+    """openbox on the display of `env`, once it manages the screen."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: "window id" in command(env, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False),
+             10, "openbox to manage the screen")
+    return wm
+
+
 class Session:
     """An Xvfb server with the program running in it, under openbox when `wm` is set.
 
@@ -87,19 +99,8 @@ class Session:
         self.desktop = desktop
         self.view = view  # (scale, left, top): where the screen shows in the window
         self.xvfb, number = start_xvfb(desktop)
-        self.env = dict(os.environ, DISPLAY=f":{number}")
-        self.env.pop("WAYLAND_DISPLAY", None)
-        for name, value in (extra_env or {}).items():
-            if value is None:
-                self.env.pop(name, None)
-            else:
-                self.env[name] = value
-        self.wm = None
-        if wm:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False),
-                     10, "openbox to manage the screen")
+        self.env = changed(os.environ, {"DISPLAY": f":{number}", "WAYLAND_DISPLAY": None, **(extra_env or {})})
+        self.wm = start_openbox(self.env) if wm else None
 
         self.app = None
         if before is not None:
@@ -125,6 +126,13 @@ class Session:
                 process.terminate()
                 process.wait()
 
+    def finish(self):
+        """Closes the session, then shows what the program wrote to stderr, if anything."""
+        self.close()
+        err = self.stderr_text()
+        if err.strip():
+            print("program's stderr:\n" + err, file=sys.stderr)
+
     def stderr_text(self):
         """All the program wrote to stderr; the program must have ended."""
         if self.app.stderr is None:
@@ -135,10 +143,7 @@ class Session:
         return text
 
     def run(self, *args, check_rc=True):
-        result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=20)
-        if check_rc and result.returncode != 0:
-            raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
-        return result.stdout
+        return command(self.env, *args, check_rc=check_rc)
 
     def windows(self):
         out = self.run("xdotool", "search", "--onlyvisible", "--name", "Fogloom", check_rc=False)
@@ -291,23 +296,27 @@ def choose_picture(session, window, kind, layers):
     return session.new_window(window)
 
 
-def picture_finished(session, window):
-    """Waits until the picture stops changing; returns its screenshot."""
+def settled(shoot, timeout=30, still=0.8):
+    """Waits until the screen that `shoot()` returns (None while it can't be read) shows
+    something and has not changed for `still` seconds; returns it."""
     last = None
     stable_since = time.monotonic()
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        shot = session.shot(window)
-        if shot is None:
-            time.sleep(0.1)
-            continue
-        pixels = bytes(v for y in range(0, HEIGHT, 4) for x in range(0, WIDTH, 4) for v in shot(x, y))
-        if pixels != last:
-            last, stable_since = pixels, time.monotonic()
-        elif time.monotonic() - stable_since > 0.8 and any(pixels):
-            return shot
+        shot = shoot()
+        if shot is not None:
+            pixels = bytes(v for y in range(0, HEIGHT, 4) for x in range(0, WIDTH, 4) for v in shot(x, y))
+            if pixels != last:
+                last, stable_since = pixels, time.monotonic()
+            elif time.monotonic() - stable_since > still and any(pixels):
+                return shot
         time.sleep(0.1)
     raise Failure("the picture never settled")
+
+
+def picture_finished(session, window):
+    """Waits until the picture stops changing; returns its screenshot."""
+    return settled(lambda: session.shot(window))
 
 
 def scenario_window_and_turns(session):
@@ -674,12 +683,7 @@ def scenario_messages(app):
     )
     failing += (("an empty DISPLAY", {"DISPLAY": ""}, failing[0][2]),)
     for what, change, expected in failing:
-        env = dict(base)
-        for name, value in change.items():
-            if value is None:
-                env.pop(name, None)
-            else:
-                env[name] = value
+        env = changed(base, change)
         result = subprocess.run([app], env=env, capture_output=True, text=True, timeout=20)
         check(result.returncode == 1, f"{what}: exit status {result.returncode}")
         check(result.stderr == expected, f"{what}: stderr {result.stderr!r}")
@@ -932,13 +936,10 @@ OPTIONS = {
 def run_scenario(name, scenario):
     """Runs one scenario, `scenario()`: says "passed NAME" and returns 0, or says
     "FAILED NAME: why" on stderr and returns 1."""
-    try:
-        scenario()
-    except Failure as failure:
-        print(f"FAILED {name}: {failure}", file=sys.stderr)
-        return 1
-    print(f"passed {name}")
-    return 0
+    status = harness.run(name, scenario)
+    if status == 0:
+        print(f"passed {name}")
+    return status
 
 
 def main():
@@ -962,10 +963,7 @@ def main():
             try:
                 SCENARIOS[args.scenario](session)
             finally:
-                session.close()
-                err = session.stderr_text()
-                if err.strip():
-                    print("program's stderr:\n" + err, file=sys.stderr)
+                session.finish()
 
     return run_scenario(args.scenario, scenario)
 

@@ -14,8 +14,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import e2e  # noqa: E402
-from e2e import Failure, check, wait_for  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
 
 
 def OptionSession(app, close_tool, options):

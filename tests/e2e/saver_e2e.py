@@ -16,8 +16,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import e2e  # noqa: E402
-from e2e import Dump, Failure, check, wait_for  # noqa: E402
+from e2e import Dump  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
 
 WIDTH, HEIGHT = e2e.WIDTH, e2e.HEIGHT
 HOST_BACKGROUND = (0x33, 0x66, 0x99)  # host_window's own colour
@@ -32,21 +34,12 @@ class Display:
     def __init__(self, wm=False, desktop=DESKTOP):
         self.desktop = desktop
         self.xvfb, number = e2e.start_xvfb(desktop)
-        self.env = dict(os.environ, DISPLAY=f":{number}")
-        for name in ("WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW"):
-            self.env.pop(name, None)
-        self.wm = None
-        if wm:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False),
-                     10, "openbox to manage the screen")
+        self.env = e2e.changed(os.environ, {"DISPLAY": f":{number}", "WAYLAND_DISPLAY": None,
+                                            "XSCREENSAVER_WINDOW": None})
+        self.wm = e2e.start_openbox(self.env) if wm else None
 
     def run(self, *args, check_rc=True):
-        result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=20)
-        if check_rc and result.returncode != 0:
-            raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
-        return result.stdout
+        return e2e.command(self.env, *args, check_rc=check_rc)
 
     def start(self, app, args, env=None):
         return subprocess.Popen([app, *args], env=dict(self.env, **(env or {})), stdout=subprocess.PIPE,
@@ -355,10 +348,7 @@ def scenario_pointer_ends_fullscreen(args, wm=False):
             raise Failure("moving the mouse 40 pixels did not end the show")
         check(rc == 0, f"exit status {rc}")
     finally:
-        session.close()
-        err = session.stderr_text()
-        if err.strip():
-            print("program's stderr:\n" + err, file=sys.stderr)
+        session.finish()
 
 
 def scenario_readme_example(args):

@@ -16,8 +16,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import e2e  # noqa: E402
-from e2e import HEIGHT, TITLE, WIDTH, Failure, check, wait_for  # noqa: E402
+from e2e import HEIGHT, TITLE, WIDTH, picture_finished  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
 
 SOCKET = "fogloom-e2e"
 SPARE = 64
@@ -78,13 +80,8 @@ class WaylandSession:
         self.x("xdotool", "windowfocus", "--sync", str(self.output))
         if before is not None:
             before(self)
-        env = dict(self.wayland_env)
-        for name, value in (extra_env or {}).items():
-            if value is None:
-                env.pop(name, None)
-            else:
-                env[name] = value
-        self.app = subprocess.Popen([app, *args], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.app = subprocess.Popen([app, *args], env=e2e.changed(self.wayland_env, extra_env),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
     def close(self):
         for process in (self.app, self.weston, self.xvfb):
@@ -169,19 +166,6 @@ def on_shape_menu(session, window):
 def on_layer_menu(session, window):
     shot = session.shot(window)
     return e2e.text_matches(shot, 2, 7, "How many shape layers?")
-
-
-def picture_finished(session, window):
-    last, stable_since, deadline = None, time.monotonic(), time.monotonic() + 30
-    while time.monotonic() < deadline:
-        shot = session.shot(window)
-        pixels = bytes(v for y in range(0, HEIGHT, 4) for x in range(0, WIDTH, 4) for v in shot(x, y))
-        if pixels != last:
-            last, stable_since = pixels, time.monotonic()
-        elif time.monotonic() - stable_since > 0.8 and any(pixels):
-            return shot
-        time.sleep(0.1)
-    raise Failure("the picture never settled")
 
 
 def scenario_wayland(app):

@@ -14,7 +14,10 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from render_check import Failure, Rand15, check, read_png, run  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
+from harness import Failure, check  # noqa: E402
+from render_check import Rand15, read_png, run  # noqa: E402
 
 KINDS = ["circles", "triangles", "squares", "rotated-squares", "stars", "hexagons"]
 
@@ -363,8 +366,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Failure as failure:
-        print(f"FAILED render batch check: {failure}", file=sys.stderr)
-        sys.exit(1)
+    sys.exit(harness.run("render batch check", main))

@@ -10,14 +10,9 @@ import sys
 import tempfile
 import zlib
 
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
+from harness import check  # noqa: E402
 
 
 def read_png(path):
@@ -142,8 +137,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Failure as failure:
-        print(f"FAILED render check: {failure}", file=sys.stderr)
-        sys.exit(1)
+    sys.exit(harness.run("render check", main))

@@ -23,7 +23,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from render_check import Failure, check, read_png, run  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
+from render_check import read_png, run  # noqa: E402
 
 PICTURE = ["--kind", "stars", "--layers", "30", "--seed", "5"]
 
@@ -269,7 +272,8 @@ def stop_table(tool, folder, no_unnamed=None):
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
         if no_unnamed:
             # The hidden temporaries are really there while pictures are made.
-            wait_until(lambda: any(n.endswith(".tmp") for n in os.listdir(out)), f"{kind}: a hidden temporary")
+            wait_for(lambda: any(n.endswith(".tmp") for n in os.listdir(out)), 60, f"{kind}: a hidden temporary",
+                     interval=0.01)
         deadline = time.monotonic() + 60
         while len([n for n in os.listdir(out) if n.endswith(".png")]) < 4 and time.monotonic() < deadline:
             time.sleep(0.05)
@@ -294,14 +298,6 @@ def stop_table(tool, folder, no_unnamed=None):
             check(whole_gif(os.path.join(out, name)) == 40, f"{sig.name}: {name} lacks frames")
 
 
-def wait_until(predicate, what, timeout=60):
-    deadline = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.01)
-
-
 def killed(tool, folder):
     """SIGKILL can't be caught: unnamed temporaries still leave nothing behind, and every file
     that is there is whole."""
@@ -311,7 +307,8 @@ def killed(tool, folder):
         [tool, "--kind", "all", "--seeds", "1-5000", "--layers", "40", "--jobs", "2",
          "--out", os.path.join(out, "{kind}-{seed}.png"), "--gif", os.path.join(out, "{kind}-{seed}.gif")],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_until(lambda: len([n for n in os.listdir(out) if n.endswith(".png")]) >= 4, "pictures before SIGKILL")
+    wait_for(lambda: len([n for n in os.listdir(out) if n.endswith(".png")]) >= 4, 60, "pictures before SIGKILL",
+             interval=0.01)
     process.kill()
     process.wait(timeout=60)
     names = listing(out)
@@ -395,8 +392,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Failure as failure:
-        print(f"FAILED render I/O check: {failure}", file=sys.stderr)
-        sys.exit(1)
+    sys.exit(harness.run("render I/O check", main))

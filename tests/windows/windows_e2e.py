@@ -33,9 +33,12 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import harness  # noqa: E402
+from harness import Failure, check, wait_for  # noqa: E402
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import e2e  # noqa: E402  the Linux end-to-end helpers: window dumps, text cells, waiting
-from e2e import Failure, check, wait_for, WIDTH, HEIGHT, TITLE  # noqa: E402
+import e2e  # noqa: E402  the Linux end-to-end helpers: window dumps, text cells, settling
+from e2e import WIDTH, HEIGHT, TITLE  # noqa: E402
 sys.path.insert(0, os.path.join(ROOT, "tests", "tools"))
 import render_check  # noqa: E402  its PNG reader
 
@@ -49,10 +52,7 @@ def run(args, timeout=120, **kwargs):
 
 def png_pixels(path):
     """The pixels of an 8-bit RGB PNG without interlacing, as (width, height, bytes RGB...)."""
-    try:
-        width, height, rows = render_check.read_png(path)
-    except render_check.Failure as failure:
-        raise Failure(str(failure)) from None
+    width, height, rows = render_check.read_png(path)
     return width, height, b"".join(rows)
 
 
@@ -101,10 +101,7 @@ class WineWindow:
             self.app.wait()
 
     def xrun(self, *args, check_rc=True):
-        result = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=20)
-        if check_rc and result.returncode != 0:
-            raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
-        return result.stdout
+        return e2e.command(self.env, *args, check_rc=check_rc)
 
     def windows(self):
         # Wine names its X windows after the Windows ones; a pattern of ASCII finds them.
@@ -202,18 +199,7 @@ def linux_menus(linux_folder):
 
 
 def picture_settled(wine, window):
-    last, stable_since = None, time.monotonic()
-    deadline = time.monotonic() + 60
-    while time.monotonic() < deadline:
-        shot = wine.client(window)
-        if shot is not None:
-            pixels = bytes(v for y in range(0, HEIGHT, 4) for x in range(0, WIDTH, 4) for v in shot(x, y))
-            if pixels != last:
-                last, stable_since = pixels, time.monotonic()
-            elif time.monotonic() - stable_since > 1.0 and any(pixels):
-                return shot
-        time.sleep(0.1)
-    raise Failure("the picture never settled")
+    return e2e.settled(lambda: wine.client(window), timeout=60, still=1.0)
 
 
 def wav_samples(path):
@@ -579,11 +565,7 @@ def main():
     failed = 0
     for name in args.checks or list(CHECKS):
         started = time.monotonic()
-        try:
-            CHECKS[name](args)
-        except Failure as failure:
-            print(f"FAILED {name}: {failure}", file=sys.stderr)
-            failed += 1
+        failed += harness.run(name, lambda: CHECKS[name](args))
         print(f"   ({name}: {time.monotonic() - started:.0f} s)", flush=True)
     return 1 if failed else 0
 
