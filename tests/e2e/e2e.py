@@ -3,6 +3,11 @@
 events (xdotool) and checked on screenshots of its window.
 
     e2e.py --app build/fogloom --close-tool build/tests/e2e/send_close SCENARIO
+    e2e.py --list
+
+Each harness here declares its scenarios once, in its own file; --list names them, and
+tests/e2e/CMakeLists.txt makes a test of each. The helpers here (the X server, window dumps,
+text cells, the menus) serve the other harnesses too.
 """
 import argparse
 import os
@@ -319,6 +324,26 @@ def picture_finished(session, window):
     return settled(lambda: session.shot(window))
 
 
+SCENARIOS = harness.Scenarios(timeout=120)
+
+
+def in_session(name, env=None, **options):
+    """Declares a scenario that runs in a Session made for it, with `env` and `options`: the
+    function is called with the session, and what the program said on stderr is shown after
+    it."""
+    def declare(function):
+        def run(args):
+            session = Session(args.app, args.close_tool, env, **options)
+            try:
+                function(session)
+            finally:
+                session.finish()
+        SCENARIOS.add(name, run)
+        return function
+    return declare
+
+
+@in_session("window-and-turns")
 def scenario_window_and_turns(session):
     """Title, size and place of the window; a picture; a key begins the next turn."""
     window = session.window()
@@ -337,6 +362,7 @@ def scenario_window_and_turns(session):
     next_turn(session, picture, "the next turn's shape menu")
 
 
+@in_session("frame-moves")
 def scenario_frame_moves(session):
     """The frame's colours run around the edges while the menu waits; closing changes nothing."""
     window = session.window()
@@ -371,6 +397,7 @@ def scenario_frame_moves(session):
     check(on_shape_menu(session, window), "the shape menu stays")
 
 
+@in_session("quit")
 def scenario_quit(session):
     """Item 7 ends the program with status 0."""
     window = session.window()
@@ -378,6 +405,7 @@ def scenario_quit(session):
     quit_from_menu(session)
 
 
+@in_session("close-during-picture")
 def scenario_close_during_picture(session):
     """Closing the window during a picture ends the wait after it: the next turn begins."""
     picture = choose_picture(session, session.window(), "1", "5")
@@ -388,6 +416,7 @@ def scenario_close_during_picture(session):
     quit_from_menu(session)
 
 
+@in_session("no-sound", {"SDL_AUDIODRIVER": "no-such-driver"})
 def scenario_no_sound(session):
     """Without a sound device each picture still ends with the tone's pause; one notice says so."""
     window = session.window()
@@ -404,6 +433,7 @@ def scenario_no_sound(session):
     check(len(notices) == 1, f"{len(notices)} notices about the missing sound device: {err!r}")
 
 
+@in_session("display-lost")
 def scenario_display_lost(session):
     """When the X server goes away the program ends with a clear message instead of spinning."""
     window = session.window()
@@ -417,12 +447,45 @@ def scenario_display_lost(session):
     check("the connection to the display was lost" in err, f"message {err!r}")
 
 
-def scenario_no_display(app):
+@SCENARIOS("no-display")
+def scenario_no_display(args):
     """Without a display the program says so and ends with status 1."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    result = subprocess.run([app], env=env, capture_output=True, text=True, timeout=20)
+    result = subprocess.run([args.app], env=env, capture_output=True, text=True, timeout=20)
     check(result.returncode == 1, f"exit status {result.returncode}")
     check("cannot open a window" in result.stderr, f"message {result.stderr!r}")
+
+
+@SCENARIOS("messages")
+def scenario_messages(args):
+    """What the program says when it can't show a window, or shows it where nobody can see it."""
+    base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    unused = next(n for n in range(4242, 4342) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+    failing = (
+        ("no display", {}, "fogloom: cannot open a window: DISPLAY is not set, so there is no display to show it on\n"),
+        ("no display, no runtime folder", {"XDG_RUNTIME_DIR": None},
+         "fogloom: cannot open a window: DISPLAY is not set, so there is no display to show it on\n"),
+        ("a display that is not there", {"DISPLAY": f":{unused}"},
+         f'fogloom: cannot open a window: cannot connect to the display ":{unused}"\n'),
+    )
+    failing += (("an empty DISPLAY", {"DISPLAY": ""}, failing[0][2]),)
+    for what, change, expected in failing:
+        env = changed(base, change)
+        result = subprocess.run([args.app], env=env, capture_output=True, text=True, timeout=20)
+        check(result.returncode == 1, f"{what}: exit status {result.returncode}")
+        check(result.stderr == expected, f"{what}: stderr {result.stderr!r}")
+    for driver in ("dummy", "offscreen"):
+        process = subprocess.Popen([args.app], env=dict(base, SDL_VIDEODRIVER=driver),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            line = process.stderr.readline().decode(errors="replace")
+            check(process.poll() is None, f"{driver}: the program ended")
+        finally:
+            process.kill()
+            process.wait()
+            process.stderr.close()
+        check(line == f'fogloom: the window is invisible under the video driver "{driver}"\n',
+              f"{driver}: first line {line!r}")
 
 
 def check_title_properties(session, window):
@@ -433,6 +496,7 @@ def check_title_properties(session, window):
     check(plain == ("STRING", b"QEV's Fogloom - 3"), f"WM_NAME is {plain!r}")
 
 
+@SCENARIOS("title-locales")
 def scenario_title_locales(args):
     """The title reaches the window system whole under any locale, on the menus and on a picture."""
     for lang in ("C", "C.UTF-8", "en_US.UTF-8"):
@@ -449,6 +513,7 @@ def scenario_title_locales(args):
             session.close()
 
 
+@in_session("title-openbox", wm=True)
 def scenario_title_openbox(session):
     """Under a real window manager: the title, the switch to a picture and back, quit."""
     window = session.window()
@@ -458,35 +523,6 @@ def scenario_title_openbox(session):
     picture = choose_picture(session, window, "3", "1")
     check_title_properties(session, picture)
     finish_then_quit(session, picture)
-
-
-def window_icon(session, window):
-    """_NET_WM_ICON as whole numbers: width, height, then every pixel as 0xAARRGGBB."""
-    out = session.run("xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
-    _, found, values = out.partition(" = ")
-    check(found, f"the window carries no icon: {out.strip()!r}")
-    return [int(v) for v in values.split(",")]
-
-
-def scenario_window_icon(args):
-    """The window carries the program's icon, the one the icon files are drawn from: 32 x 32,
-    pixel for pixel, opaque, on the menu's window and on a picture's."""
-    check(args.icon_tool, "window-icon needs --icon-tool")
-    with tempfile.TemporaryDirectory() as work:
-        path = os.path.join(work, "icon.png")
-        subprocess.run([args.icon_tool, "32", path], check=True, timeout=20)
-        rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True,
-                             timeout=20).stdout
-    want = [32, 32] + [0xFF000000 | r << 16 | g << 8 | b for r, g, b in zip(rgb[0::3], rgb[1::3], rgb[2::3])]
-    check(len(want) == 2 + 32 * 32, f"the icon tool's 32 px PNG holds {len(rgb)} bytes")
-    session = Session(args.app, args.close_tool)
-    try:
-        window = session.window()
-        check(window_icon(session, window) == want, "the menu's window carries another icon")
-        picture = choose_picture(session, window, "3", "1")
-        check(window_icon(session, picture) == want, "the picture's window carries another icon")
-    finally:
-        session.close()
 
 
 def next_turn(session, picture, what="the shape menu after the picture"):
@@ -516,6 +552,7 @@ def one_picture_then_quit(session):
     finish_then_quit(session, choose_picture(session, session.window(), "3", "1"))
 
 
+@SCENARIOS("stdio")
 def scenario_stdio(args):
     """Closed standard descriptors and a stderr nobody reads change nothing, the tone's notice included."""
     no_sound = {"SDL_AUDIODRIVER": "no-such-driver"}
@@ -557,6 +594,8 @@ def showing_picture(session, old):
     return None
 
 
+@in_session("keys-across-switch-openbox", wm=True)
+@in_session("keys-across-switch")
 def scenario_keys_across_switch(session):
     """Keys typed 3 ms apart right after a picture reach the menus of the next turn, ten times in ten."""
     picture = choose_picture(session, session.window(), "1", "1")
@@ -582,6 +621,39 @@ def scenario_keys_across_switch(session):
     finish_then_quit(session, picture)
 
 
+@SCENARIOS("window-destroyed")
+def scenario_window_destroyed(args):
+    """Another client destroying the window, on a menu or while a picture waits for its key:
+    one line of the program's own, status 1."""
+    def on_menu(session):
+        window = session.window()
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        return window
+
+    def after_picture(session):
+        picture = choose_picture(session, session.window(), "3", "1")
+        picture_finished(session, picture)
+        return picture
+
+    for what, reach in (("on the shape menu", on_menu), ("after a picture", after_picture)):
+        session = Session(args.app, args.close_tool)
+        try:
+            window = reach(session)
+            session.run("xdotool", "windowclose", str(window))
+            try:
+                rc = session.app.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{what}: the program still runs without its window")
+            err = session.stderr_text()
+            check(rc == 1, f"{what}: exit status {rc}, stderr {err!r}")
+            said = [line for line in err.splitlines() if not line.startswith("fogloom: no sound device")]
+            check(said == ["fogloom: the window was destroyed by another program; ending"], f"{what}: stderr {err!r}")
+        finally:
+            session.close()
+
+
+@SCENARIOS("held-keys-openbox", wm=True)
+@SCENARIOS("held-keys")
 def scenario_held_keys(args, wm=False):
     """A key already down when the program starts types nothing, however long the server
     repeats it: not the 7 that quits on the shape menu, not the Return that ends --demo. Once
@@ -626,36 +698,7 @@ def scenario_held_keys(args, wm=False):
         session.close()
 
 
-def scenario_window_destroyed(args):
-    """Another client destroying the window, on a menu or while a picture waits for its key:
-    one line of the program's own, status 1."""
-    def on_menu(session):
-        window = session.window()
-        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
-        return window
-
-    def after_picture(session):
-        picture = choose_picture(session, session.window(), "3", "1")
-        picture_finished(session, picture)
-        return picture
-
-    for what, reach in (("on the shape menu", on_menu), ("after a picture", after_picture)):
-        session = Session(args.app, args.close_tool)
-        try:
-            window = reach(session)
-            session.run("xdotool", "windowclose", str(window))
-            try:
-                rc = session.app.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                raise Failure(f"{what}: the program still runs without its window")
-            err = session.stderr_text()
-            check(rc == 1, f"{what}: exit status {rc}, stderr {err!r}")
-            said = [line for line in err.splitlines() if not line.startswith("fogloom: no sound device")]
-            check(said == ["fogloom: the window was destroyed by another program; ending"], f"{what}: stderr {err!r}")
-        finally:
-            session.close()
-
-
+@in_session("modifier-digits")
 def scenario_modifier_digits(session):
     """Digits typed with Ctrl, Super or AltGr are no menu choice; a plain digit still is."""
     window = session.window()
@@ -669,36 +712,6 @@ def scenario_modifier_digits(session):
     session.key("1")
     wait_for(lambda: on_layer_menu(session, window), 10, "the layer menu after a plain 1")
 
-
-def scenario_messages(app):
-    """What the program says when it can't show a window, or shows it where nobody can see it."""
-    base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-    unused = next(n for n in range(4242, 4342) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
-    failing = (
-        ("no display", {}, "fogloom: cannot open a window: DISPLAY is not set, so there is no display to show it on\n"),
-        ("no display, no runtime folder", {"XDG_RUNTIME_DIR": None},
-         "fogloom: cannot open a window: DISPLAY is not set, so there is no display to show it on\n"),
-        ("a display that is not there", {"DISPLAY": f":{unused}"},
-         f'fogloom: cannot open a window: cannot connect to the display ":{unused}"\n'),
-    )
-    failing += (("an empty DISPLAY", {"DISPLAY": ""}, failing[0][2]),)
-    for what, change, expected in failing:
-        env = changed(base, change)
-        result = subprocess.run([app], env=env, capture_output=True, text=True, timeout=20)
-        check(result.returncode == 1, f"{what}: exit status {result.returncode}")
-        check(result.stderr == expected, f"{what}: stderr {result.stderr!r}")
-    for driver in ("dummy", "offscreen"):
-        process = subprocess.Popen([app], env=dict(base, SDL_VIDEODRIVER=driver),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        try:
-            line = process.stderr.readline().decode(errors="replace")
-            check(process.poll() is None, f"{driver}: the program ended")
-        finally:
-            process.kill()
-            process.wait()
-            process.stderr.close()
-        check(line == f'fogloom: the window is invisible under the video driver "{driver}"\n',
-              f"{driver}: first line {line!r}")
 
 
 def check_blocks(dump, scale, left, top):
@@ -730,6 +743,7 @@ def check_menu_cells(shot):
         check(cell_matches(shot, row, column, code, None), f"frame glyph {code} at row {row}, column {column}")
 
 
+@in_session("scale", args=("--scale", "3"), desktop=(1280, 1600), view=(3, 0, 0))
 def scenario_scale(session):
     """--scale 3: a centred 816 x 1440 window, every screen pixel a 3 x 3 block, the same
     screen as at scale 1, for the menus and a picture."""
@@ -758,6 +772,7 @@ def scenario_scale(session):
     quit_from_menu(session)
 
 
+@in_session("scale-too-large", args=("--scale", "8"))
 def scenario_scale_too_large(session):
     """A scale the display can't hold: one line says so, and the largest that fits is used."""
     window = session.window()
@@ -768,6 +783,12 @@ def scenario_scale_too_large(session):
     check(err == "fogloom: scale 8 does not fit the display (1024 x 768 free); using scale 1\n", f"stderr {err!r}")
 
 
+# --fullscreen on a display of 1920 x 1080, where the screen shows at scale 2 in the middle.
+FULLSCREEN = dict(args=("--fullscreen",), desktop=(1920, 1080), view=(2, (1920 - 2 * WIDTH) // 2, (1080 - 2 * HEIGHT) // 2))
+
+
+@in_session("fullscreen-openbox", wm=True, **FULLSCREEN)
+@in_session("fullscreen", **FULLSCREEN)
 def scenario_fullscreen(session):
     """--fullscreen on 1920 x 1080: the whole display, the screen at scale 2 in its middle,
     black around it; the same after the switches to a picture and back."""
@@ -800,6 +821,8 @@ def said_lines(session):
     return [line for line in session.stderr_text().splitlines() if not line.startswith("fogloom: no sound device")]
 
 
+@in_session("fullscreen-scale", **dict(FULLSCREEN, args=("--fullscreen", "--scale", "1"),
+                                       view=(1, (1920 - WIDTH) // 2, (1080 - HEIGHT) // 2)))
 def scenario_fullscreen_scale(session):
     """--fullscreen --scale 1 on 1920 x 1080: the scale asked for, not the largest that fits,
     centred on black, with nothing said."""
@@ -808,6 +831,7 @@ def scenario_fullscreen_scale(session):
     check(said == [], f"stderr {said!r}")
 
 
+@in_session("fullscreen-scale-too-large", **dict(FULLSCREEN, args=("--scale", "3", "--fullscreen")))
 def scenario_fullscreen_scale_too_large(session):
     """--fullscreen --scale 3 on 1920 x 1080: one line says it does not fit, and the largest
     scale that does is used."""
@@ -830,6 +854,8 @@ def shrink_display(session, size):
     session.desktop = size
 
 
+@SCENARIOS("display-shrinks-openbox", wm=True)
+@SCENARIOS("display-shrinks")
 def scenario_display_shrinks(args, wm=False):
     """A 3840 x 2160 display shrunk to 640 x 480 while the program runs: the fullscreen window
     follows it at once, the screen then at scale 1 in its middle, and so does every window
@@ -888,58 +914,33 @@ def scenario_display_shrinks(args, wm=False):
         session.close()
 
 
-SCENARIOS = {
-    "window-and-turns": scenario_window_and_turns,
-    "frame-moves": scenario_frame_moves,
-    "quit": scenario_quit,
-    "close-during-picture": scenario_close_during_picture,
-    "no-sound": scenario_no_sound,
-    "display-lost": scenario_display_lost,
-    "title-openbox": scenario_title_openbox,
-    "keys-across-switch": scenario_keys_across_switch,
-    "keys-across-switch-openbox": scenario_keys_across_switch,
-    "modifier-digits": scenario_modifier_digits,
-    "scale": scenario_scale,
-    "scale-too-large": scenario_scale_too_large,
-    "fullscreen": scenario_fullscreen,
-    "fullscreen-openbox": scenario_fullscreen,
-    "fullscreen-scale": scenario_fullscreen_scale,
-    "fullscreen-scale-too-large": scenario_fullscreen_scale_too_large,
-}
-# Scenarios that run sessions of their own.
-OWN_SESSIONS = {
-    "title-locales": scenario_title_locales,
-    "stdio": scenario_stdio,
-    "window-destroyed": scenario_window_destroyed,
-    "window-icon": scenario_window_icon,
-    "held-keys": scenario_held_keys,
-    "held-keys-openbox": lambda args: scenario_held_keys(args, wm=True),
-    "display-shrinks": scenario_display_shrinks,
-    "display-shrinks-openbox": lambda args: scenario_display_shrinks(args, wm=True),
-}
-# Scenarios that need their environment changed, or a window manager.
-EXTRA_ENV = {"no-sound": {"SDL_AUDIODRIVER": "no-such-driver"}}
-UNDER_OPENBOX = {"title-openbox", "keys-across-switch-openbox", "fullscreen-openbox"}
-# Scenarios with options for the program, on a screen of their own size.
-FULLSCREEN = dict(args=("--fullscreen",), desktop=(1920, 1080), view=(2, (1920 - 2 * WIDTH) // 2, (1080 - 2 * HEIGHT) // 2))
-OPTIONS = {
-    "scale": dict(args=("--scale", "3"), desktop=(1280, 1600), view=(3, 0, 0)),
-    "scale-too-large": dict(args=("--scale", "8")),
-    "fullscreen": FULLSCREEN,
-    "fullscreen-openbox": FULLSCREEN,
-    "fullscreen-scale": dict(FULLSCREEN, args=("--fullscreen", "--scale", "1"),
-                             view=(1, (1920 - WIDTH) // 2, (1080 - HEIGHT) // 2)),
-    "fullscreen-scale-too-large": dict(FULLSCREEN, args=("--scale", "3", "--fullscreen")),
-}
+def window_icon(session, window):
+    """_NET_WM_ICON as whole numbers: width, height, then every pixel as 0xAARRGGBB."""
+    out = session.run("xprop", "-id", str(window), "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+    _, found, values = out.partition(" = ")
+    check(found, f"the window carries no icon: {out.strip()!r}")
+    return [int(v) for v in values.split(",")]
 
 
-def run_scenario(name, scenario):
-    """Runs one scenario, `scenario()`: says "passed NAME" and returns 0, or says
-    "FAILED NAME: why" on stderr and returns 1."""
-    status = harness.run(name, scenario)
-    if status == 0:
-        print(f"passed {name}")
-    return status
+@SCENARIOS("window-icon", needs=["--icon-tool"])
+def scenario_window_icon(args):
+    """The window carries the program's icon, the one the icon files are drawn from: 32 x 32,
+    pixel for pixel, opaque, on the menu's window and on a picture's."""
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "icon.png")
+        subprocess.run([args.icon_tool, "32", path], check=True, timeout=20)
+        rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                             timeout=20).stdout
+    want = [32, 32] + [0xFF000000 | r << 16 | g << 8 | b for r, g, b in zip(rgb[0::3], rgb[1::3], rgb[2::3])]
+    check(len(want) == 2 + 32 * 32, f"the icon tool's 32 px PNG holds {len(rgb)} bytes")
+    session = Session(args.app, args.close_tool)
+    try:
+        window = session.window()
+        check(window_icon(session, window) == want, "the menu's window carries another icon")
+        picture = choose_picture(session, window, "3", "1")
+        check(window_icon(session, picture) == want, "the picture's window carries another icon")
+    finally:
+        session.close()
 
 
 def main():
@@ -947,25 +948,7 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--close-tool", required=True)
     parser.add_argument("--icon-tool", help="fogloom-icon, for window-icon")
-    parser.add_argument("scenario", choices=sorted(SCENARIOS) + sorted(OWN_SESSIONS) + ["no-display", "messages"])
-    args = parser.parse_args()
-
-    def scenario():
-        if args.scenario == "no-display":
-            scenario_no_display(args.app)
-        elif args.scenario == "messages":
-            scenario_messages(args.app)
-        elif args.scenario in OWN_SESSIONS:
-            OWN_SESSIONS[args.scenario](args)
-        else:
-            session = Session(args.app, args.close_tool, EXTRA_ENV.get(args.scenario),
-                              wm=args.scenario in UNDER_OPENBOX, **OPTIONS.get(args.scenario, {}))
-            try:
-                SCENARIOS[args.scenario](session)
-            finally:
-                session.finish()
-
-    return run_scenario(args.scenario, scenario)
+    return SCENARIOS.main(parser)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 
     options_e2e.py --app build/fogloom --close-tool build/tests/e2e/send_close
         [--render build/fogloom-render] [--no-unnamed build/tests/libno_unnamed_files.so] SCENARIO
+    options_e2e.py --list
 """
 import argparse
 import os
@@ -16,7 +17,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import e2e  # noqa: E402
+import harness  # noqa: E402
 from harness import Failure, check, wait_for  # noqa: E402
+
+SCENARIOS = harness.Scenarios(timeout=180)
 
 
 def OptionSession(app, close_tool, options):
@@ -28,9 +32,11 @@ def sample(shot):
     return bytes(v for y in range(0, e2e.HEIGHT, 4) for x in range(0, e2e.WIDTH, 4) for v in shot(x, y))
 
 
-def scenario_command_line(app, close_tool, render):
+@SCENARIOS("command-line")
+def scenario_command_line(args):
     """--help and --version answer on stdout with status 0 and open no window; bad options
     give one reason and the usage on stderr, status 2. No display is needed for any of them."""
+    app = args.app
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
 
     def run(*args):
@@ -108,11 +114,12 @@ def scenario_command_line(app, close_tool, render):
           f"under LANG=C and C.UTF-8: {said}")
 
 
-def scenario_demo(app, close_tool, render):
+@SCENARIOS("demo")
+def scenario_demo(args):
     """--demo --hold 1: pictures come one after another with no key; a key ends the show with
     status 0, and so does a click."""
     for end in ("key", "click"):
-        session = OptionSession(app, close_tool, ["--demo", "--hold", "1", "--quiet"])
+        session = OptionSession(args.app, args.close_tool, ["--demo", "--hold", "1", "--quiet"])
         try:
             window = session.window()
             check(session.geometry(window)[2:] == (e2e.WIDTH, e2e.HEIGHT), "the demo's window is 272 x 480")
@@ -168,14 +175,15 @@ def gif_frames(path):
     return [data[i:i + size] for i in range(0, len(data), size)]
 
 
-def scenario_seed_and_save(app, close_tool, render):
+@SCENARIOS("seed-and-save", needs=["--render"])
+def scenario_seed_and_save(args):
     """--seed 7 --save DIR, squares, 10 layers: the saved PNG is fogloom-render's picture of the
     same seed, kind and layers; the GIF has one frame a layer, the last one the PNG; the PNG's
     state chunk makes the picture again. The save folder is missing, and made at start with
     its parents."""
     with tempfile.TemporaryDirectory() as top:
         folder = os.path.join(top, "not", "there", "yet")
-        session = OptionSession(app, close_tool, ["--seed", "7", "--save", folder, "--quiet"])
+        session = OptionSession(args.app, args.close_tool, ["--seed", "7", "--save", folder, "--quiet"])
         try:
             window = session.window()
             check(os.path.isdir(folder), "the save folder was not made at start")
@@ -192,7 +200,7 @@ def scenario_seed_and_save(app, close_tool, render):
             session.close()
         png, gif = os.path.join(folder, saved[1]), os.path.join(folder, saved[0])
         reference = os.path.join(folder, "reference.png")
-        subprocess.run([render, "--kind", "squares", "--layers", "10", "--seed", "7", "--out", reference],
+        subprocess.run([args.render, "--kind", "squares", "--layers", "10", "--seed", "7", "--out", reference],
                        check=True, timeout=60)
         check(rgb(png) == rgb(reference), "the saved picture equals fogloom-render --seed 7")
         frames = gif_frames(gif)
@@ -202,7 +210,7 @@ def scenario_seed_and_save(app, close_tool, render):
         text = png_text(png)
         check(text.get("Kind") == "squares" and text.get("Layers") == "10", f"text chunks {text}")
         again = os.path.join(folder, "again.png")
-        subprocess.run([render, "--kind", "squares", "--layers", "10", "--state", text["State"], "--out", again],
+        subprocess.run([args.render, "--kind", "squares", "--layers", "10", "--state", text["State"], "--out", again],
                        check=True, timeout=60)
         check(rgb(again) == rgb(png), "the state chunk makes the picture again")
 
@@ -285,43 +293,46 @@ def end_mid_picture(app, close_tool, ending, no_unnamed=None, finished_first=Fal
     print(f"{label}: nothing left behind")
 
 
-def scenario_stop_signals(app, close_tool, render, no_unnamed):
+@SCENARIOS("stop-signals")
+def scenario_stop_signals(args):
     """SIGINT, SIGTERM and SIGHUP in the middle of a picture end the program with 128 + the
     signal's number and one line; the picture under way leaves nothing, one finished before
     stays whole."""
-    end_mid_picture(app, close_tool, "SIGTERM", finished_first=True)
+    end_mid_picture(args.app, args.close_tool, "SIGTERM", finished_first=True)
     for ending in ("SIGINT", "SIGHUP"):
-        end_mid_picture(app, close_tool, ending)
+        end_mid_picture(args.app, args.close_tool, ending)
 
 
-def scenario_endings_while_saving(app, close_tool, render, no_unnamed):
+@SCENARIOS("endings-while-saving")
+def scenario_endings_while_saving(args):
     """A lost display, a destroyed window and SIGKILL in the middle of a saved picture: the
     unnamed temporary goes with the process."""
     for ending in ("display lost", "window destroyed", "SIGKILL"):
-        end_mid_picture(app, close_tool, ending)
+        end_mid_picture(args.app, args.close_tool, ending)
 
 
-def scenario_hidden_temporaries(app, close_tool, render, no_unnamed):
+@SCENARIOS("hidden-temporaries", needs=["--no-unnamed"])
+def scenario_hidden_temporaries(args):
     """Where the file system has no unnamed files, the GIF grows under a hidden name: every
     ending that can be seen removes it."""
-    check(no_unnamed, "needs --no-unnamed")
-    end_mid_picture(app, close_tool, "SIGTERM", no_unnamed, finished_first=True)
+    end_mid_picture(args.app, args.close_tool, "SIGTERM", args.no_unnamed, finished_first=True)
     for ending in ("SIGINT", "SIGHUP", "display lost", "window destroyed"):
-        end_mid_picture(app, close_tool, ending, no_unnamed)
+        end_mid_picture(args.app, args.close_tool, ending, args.no_unnamed)
 
 
-def scenario_timeout_dummy(app, close_tool, render, no_unnamed):
+@SCENARIOS("timeout-dummy", needs=["--no-unnamed"])
+def scenario_timeout_dummy(args):
     """`timeout` under the dummy video driver: the demo saves picture after picture until
     SIGTERM ends it with status 143; the folder holds whole pairs and nothing else, with unnamed
     and with hidden temporaries."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["SDL_VIDEODRIVER"] = "dummy"
-    for preload in (None, no_unnamed):
+    for preload in (None, args.no_unnamed):
         label = "hidden temporaries" if preload else "unnamed temporaries"
         with tempfile.TemporaryDirectory() as folder:
             run_env = dict(env, LD_PRELOAD=preload) if preload else env
-            process = subprocess.Popen(["timeout", "--preserve-status", "-s", "TERM", "4", app, "--demo", "--hold", "1",
-                                        "--quiet", "--save", folder], env=run_env, stderr=subprocess.PIPE, text=True)
+            process = subprocess.Popen(["timeout", "--preserve-status", "-s", "TERM", "4", args.app, "--demo", "--hold",
+                                        "1", "--quiet", "--save", folder], env=run_env, stderr=subprocess.PIPE, text=True)
             seen_hidden = False
             while process.poll() is None:
                 seen_hidden = seen_hidden or bool(hidden(folder))
@@ -339,28 +350,15 @@ def scenario_timeout_dummy(app, close_tool, render, no_unnamed):
             print(f"{label}: {len(pngs)} pictures, nothing else")
 
 
-SCENARIOS = {"command-line": scenario_command_line, "demo": scenario_demo, "seed-and-save": scenario_seed_and_save}
-# Scenarios of the endings, some with a file system without unnamed files.
-ENDING_SCENARIOS = {"stop-signals": scenario_stop_signals, "endings-while-saving": scenario_endings_while_saving,
-                    "hidden-temporaries": scenario_hidden_temporaries, "timeout-dummy": scenario_timeout_dummy}
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--close-tool", required=True)
-    parser.add_argument("--render", default="")
-    parser.add_argument("--no-unnamed", default="")
-    parser.add_argument("scenario", choices=sorted(SCENARIOS) + sorted(ENDING_SCENARIOS))
-    args = parser.parse_args()
-
-    def scenario():
-        if args.scenario in ENDING_SCENARIOS:
-            ENDING_SCENARIOS[args.scenario](args.app, args.close_tool, args.render, args.no_unnamed)
-        else:
-            SCENARIOS[args.scenario](args.app, args.close_tool, args.render)
-
-    return e2e.run_scenario(args.scenario, scenario)
+    parser.add_argument("--render", default="", help="fogloom-render, for seed-and-save")
+    parser.add_argument("--no-unnamed", default="",
+                        help="the preloaded library of a file system without unnamed files, for hidden-temporaries "
+                             "and timeout-dummy")
+    return SCENARIOS.main(parser)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ on the root window, checked pixel for pixel against the picture it saved; and it
 full-screen demo ending when the pointer moves.
 
     saver_e2e.py --app build/fogloom --host-tool build/tests/e2e/host_window SCENARIO
+    saver_e2e.py --list
 """
 import argparse
 import os
@@ -18,6 +19,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import e2e  # noqa: E402
+import harness  # noqa: E402
 from e2e import Dump  # noqa: E402
 from harness import Failure, check, wait_for  # noqa: E402
 
@@ -26,6 +28,7 @@ HOST_BACKGROUND = (0x33, 0x66, 0x99)  # host_window's own colour
 DESKTOP = (1920, 1200)
 DEMO = ("--demo", "--hold", "60", "--quiet", "--seed", "7")
 GONE = "fogloom: the window it drew in is gone; ending\n"
+SCENARIOS = harness.Scenarios(timeout=180)
 
 
 class Display:
@@ -175,6 +178,8 @@ def saved_picture(folder, app):
     return wait_for(found, 30, "the first picture to be saved", interval=0.1)
 
 
+@SCENARIOS("hosted-openbox", wm=True)
+@SCENARIOS("hosted")
 def scenario_hosted(args, wm=False):
     """The flag (decimal id) and the variable (hex id) each fill a 700 x 600 host at scale 1
     and, once the host makes it 1200 x 1100, at scale 2: the demo's picture exactly, centred
@@ -239,6 +244,7 @@ def scenario_hosted(args, wm=False):
         display.close()
 
 
+@SCENARIOS("host-destroyed")
 def scenario_host_destroyed(args):
     """The host destroying its window, while a picture grows and while one is held: one line,
     status 0."""
@@ -267,6 +273,7 @@ def scenario_host_destroyed(args):
         display.close()
 
 
+@SCENARIOS("bad-hosts")
 def scenario_bad_hosts(args):
     """No such window, or a pixmap's id: one line, status 2, nothing drawn and no window of
     its own. The places to draw without --demo, or with an id that is no number: a usage
@@ -325,32 +332,7 @@ def scenario_bad_hosts(args):
         display.close()
 
 
-def scenario_pointer_ends_fullscreen(args, wm=False):
-    """--fullscreen --demo: a pointer jitter of a pixel or two leaves the show running; moving
-    the mouse further ends it with status 0."""
-    desktop = (1024, 768)
-    view = (1, (desktop[0] - WIDTH) // 2, (desktop[1] - HEIGHT) // 2)
-    session = e2e.Session(args.app, "", args=("--fullscreen", "--demo", "--hold", "60", "--quiet"), wm=wm,
-                          desktop=desktop, view=view)
-    try:
-        window = session.window()
-        e2e.picture_finished(session, window)
-        for dx, dy in ((1, 0), (-1, 1), (2, 0), (-2, -1), (0, 2), (1, -2)):
-            session.run("xdotool", "mousemove_relative", "--", str(dx), str(dy))
-            time.sleep(0.1)
-        time.sleep(1)
-        check(session.app.poll() is None, f"a jitter ended the show: status {session.app.poll()}")
-        check(session.windows() == [window], "the show's window went")
-        session.run("xdotool", "mousemove_relative", "--", "40", "0")
-        try:
-            rc = session.app.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            raise Failure("moving the mouse 40 pixels did not end the show")
-        check(rc == 0, f"exit status {rc}")
-    finally:
-        session.finish()
-
-
+@SCENARIOS("readme-example")
 def scenario_readme_example(args):
     """The README's screensaver line, run as written with the host's window id in it, draws
     the pictures in the host centred on black at scale 1, and SIGTERM ends it with status 0.
@@ -398,24 +380,39 @@ def scenario_readme_example(args):
         display.close()
 
 
-SCENARIOS = {
-    "readme-example": scenario_readme_example,
-    "hosted": scenario_hosted,
-    "hosted-openbox": lambda args: scenario_hosted(args, wm=True),
-    "host-destroyed": scenario_host_destroyed,
-    "bad-hosts": scenario_bad_hosts,
-    "pointer-ends-fullscreen": scenario_pointer_ends_fullscreen,
-    "pointer-ends-fullscreen-openbox": lambda args: scenario_pointer_ends_fullscreen(args, wm=True),
-}
+@SCENARIOS("pointer-ends-fullscreen-openbox", wm=True)
+@SCENARIOS("pointer-ends-fullscreen")
+def scenario_pointer_ends_fullscreen(args, wm=False):
+    """--fullscreen --demo: a pointer jitter of a pixel or two leaves the show running; moving
+    the mouse further ends it with status 0."""
+    desktop = (1024, 768)
+    view = (1, (desktop[0] - WIDTH) // 2, (desktop[1] - HEIGHT) // 2)
+    session = e2e.Session(args.app, "", args=("--fullscreen", "--demo", "--hold", "60", "--quiet"), wm=wm,
+                          desktop=desktop, view=view)
+    try:
+        window = session.window()
+        e2e.picture_finished(session, window)
+        for dx, dy in ((1, 0), (-1, 1), (2, 0), (-2, -1), (0, 2), (1, -2)):
+            session.run("xdotool", "mousemove_relative", "--", str(dx), str(dy))
+            time.sleep(0.1)
+        time.sleep(1)
+        check(session.app.poll() is None, f"a jitter ended the show: status {session.app.poll()}")
+        check(session.windows() == [window], "the show's window went")
+        session.run("xdotool", "mousemove_relative", "--", "40", "0")
+        try:
+            rc = session.app.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("moving the mouse 40 pixels did not end the show")
+        check(rc == 0, f"exit status {rc}")
+    finally:
+        session.finish()
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--host-tool", required=True)
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
-    args = parser.parse_args()
-    return e2e.run_scenario(args.scenario, lambda: SCENARIOS[args.scenario](args))
+    return SCENARIOS.main(parser)
 
 
 if __name__ == "__main__":

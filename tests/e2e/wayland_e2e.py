@@ -5,6 +5,7 @@ Windows are found in weston's own scene graph (weston-debug), pixels are read fr
 window weston paints its output into, keys are X key events that weston passes on.
 
     wayland_e2e.py --app build/fogloom SCENARIO
+    wayland_e2e.py --list
 """
 import argparse
 import os
@@ -18,11 +19,13 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import e2e  # noqa: E402
+import harness  # noqa: E402
 from e2e import HEIGHT, TITLE, WIDTH, picture_finished  # noqa: E402
 from harness import Failure, check, wait_for  # noqa: E402
 
 SOCKET = "fogloom-e2e"
 SPARE = 64
+SCENARIOS = harness.Scenarios(timeout=120)
 # A top-level window in the scene graph: its surface, title, application and place.
 TOPLEVEL = re.compile(r"View \d+ \(role xdg_toplevel, PID \d+, surface ID (\d+), top-level window '(.*)' of (\S+), "
                       r"0x[0-9a-f]+\):\n\s+position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
@@ -168,7 +171,8 @@ def on_layer_menu(session, window):
     return e2e.text_matches(shot, 2, 7, "How many shape layers?")
 
 
-def scenario_wayland(app):
+@SCENARIOS("wayland")
+def scenario_wayland(args):
     """The program as a Wayland client: its window in the compositor with the exact title and
     size, the menus and a picture in it, keys from the compositor; a 7 held down before the
     start types nothing; item 7 quits with status 0 and nothing on stderr but the missing sound
@@ -177,7 +181,7 @@ def scenario_wayland(app):
         session.x("xset", "r", "rate", "200", "50")
         session.x("xdotool", "keydown", "7")
 
-    session = WaylandSession(app, before=hold_seven)
+    session = WaylandSession(args.app, before=hold_seven)
     try:
         window = session.window()
         check(window.title == TITLE, f"title {window.title!r}")
@@ -234,13 +238,14 @@ def check_output(dump, cursor, scale, left, top):
     return screen
 
 
-def scenario_wayland_fullscreen(app):
+@SCENARIOS("wayland-fullscreen")
+def scenario_wayland_fullscreen(args):
     """--fullscreen under Wayland: the window covers the output, the screen at scale 2 in its
     middle on black, for the menu and the picture."""
     desktop = (1280, 1024)
     scale = 2
     left, top = (desktop[0] - scale * WIDTH) // 2, (desktop[1] - scale * HEIGHT) // 2
-    session = WaylandSession(app, args=("--fullscreen",), desktop=desktop)
+    session = WaylandSession(args.app, args=("--fullscreen",), desktop=desktop)
     session.view = (scale, left, top)
     try:
         for what in ("the menu", "the picture"):
@@ -265,11 +270,12 @@ def scenario_wayland_fullscreen(app):
         session.close()
 
 
-def scenario_wayland_scale(app):
+@SCENARIOS("wayland-scale")
+def scenario_wayland_scale(args):
     """--scale 2 under Wayland, found with no video driver asked for (WAYLAND_DISPLAY set, no
     DISPLAY): a 544 x 960 window, every screen pixel a 2 x 2 block."""
     scale = 2
-    session = WaylandSession(app, args=("--scale", str(scale)), desktop=(1280, 1024),
+    session = WaylandSession(args.app, args=("--scale", str(scale)), desktop=(1280, 1024),
                              extra_env={"SDL_VIDEODRIVER": None})
     session.view = (scale, 0, 0)
     try:
@@ -285,21 +291,22 @@ def scenario_wayland_scale(app):
         session.close()
 
 
-def scenario_wayland_messages(app):
+@SCENARIOS("wayland-messages")
+def scenario_wayland_messages(args):
     """Where the window can't be shown under Wayland, one line says why and the status is 1:
     no compositor, no surface for the window, the compositor gone while the program runs."""
     runtime = tempfile.mkdtemp(prefix="fogloom-wayland-")
     try:
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY="fogloom-nowhere", SDL_VIDEODRIVER="wayland")
-        result = subprocess.run([app], env=env, capture_output=True, text=True, timeout=20)
+        result = subprocess.run([args.app], env=env, capture_output=True, text=True, timeout=20)
         check((result.returncode, result.stderr) ==
               (1, 'fogloom: cannot open a window: cannot connect to the Wayland display "fogloom-nowhere"\n'),
               f"no compositor: status {result.returncode}, stderr {result.stderr!r}")
     finally:
         shutil.rmtree(runtime, ignore_errors=True)
 
-    session = WaylandSession(app, extra_env={"SDL_FRAMEBUFFER_ACCELERATION": "0"})
+    session = WaylandSession(args.app, extra_env={"SDL_FRAMEBUFFER_ACCELERATION": "0"})
     try:
         try:
             rc = session.app.wait(timeout=60)
@@ -312,7 +319,7 @@ def scenario_wayland_messages(app):
     finally:
         session.close()
 
-    session = WaylandSession(app)
+    session = WaylandSession(args.app)
     try:
         window = session.window()
         wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
@@ -333,20 +340,10 @@ def scenario_wayland_messages(app):
         session.close()
 
 
-SCENARIOS = {
-    "wayland": scenario_wayland,
-    "wayland-fullscreen": scenario_wayland_fullscreen,
-    "wayland-scale": scenario_wayland_scale,
-    "wayland-messages": scenario_wayland_messages,
-}
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
-    args = parser.parse_args()
-    return e2e.run_scenario(args.scenario, lambda: SCENARIOS[args.scenario](args.app))
+    return SCENARIOS.main(parser)
 
 
 if __name__ == "__main__":
