@@ -15,7 +15,7 @@ for round in 1 2 3; do
   line=$(build/bench/fogloom-layer-timing sse2 200)
   echo "native $line"
   native+=("$(awk '{print $3}' <<<"$line")")
-  line=$(node --no-experimental-fetch build-web/web/fogloom-layer-timing.js wasm_simd128 200)
+  line=$(node --no-experimental-fetch build-web/bench/fogloom-layer-timing.js wasm_simd128 200)
   echo "node   $line"
   wasm+=("$(awk '{print $3}' <<<"$line")")
 done
