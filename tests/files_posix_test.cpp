@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,6 +28,10 @@ struct FailureCase {
     const char* target;  // relative to the test's folder unless absolute
     const char* reason;
 };
+
+// A case as the test's name says it: its fields are pointers, whose printed values would change
+// from one build to the next, and CTest's test names with them.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class WriteFailures : public FilesTest, public ::testing::WithParamInterface<FailureCase> {};
 

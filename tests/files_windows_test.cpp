@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct FailureCase {
     const char* target;  // in the test's folder
     const char* reason;
 };
+
+// A case as the test's name says it: its fields are pointers, whose printed values would change
+// from one build to the next, and CTest's test names with them.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class WindowsWriteFailures : public FilesTest, public ::testing::WithParamInterface<FailureCase> {};
 
