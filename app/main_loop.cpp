@@ -37,7 +37,7 @@ void ScreenSink::paceBlends(int blends) {
 
 void ScreenSink::beep() {
     if (quiet_) {
-        sleepMs(250);
+        silentBeep();
     } else {
         fogloom::beep();
     }

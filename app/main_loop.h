@@ -32,7 +32,8 @@ public:
     explicit ScreenSink(bool quiet = false) : quiet_(quiet) {}
     void showCanvas(Image* canvas) override;
     void paceBlends(int blends) override;
-    // The tone, or with `quiet` a silent pause of the same 250 ms.
+    // The tone, or with `quiet` a silent pause of the same 250 ms, which keys typed
+    // meanwhile don't shorten (they wait in the key queue, as during the tone).
     void beep() override;
     bool stopRequested() override { return stop && stop(); }
 

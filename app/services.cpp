@@ -6,6 +6,14 @@ namespace fogloom {
 
 double clockSeconds() { return platform::current().clockSeconds(); }
 
-void beep() { platform::current().tone(1000, 250); }
+namespace {
+
+constexpr int ToneMs = 250;
+
+}  // namespace
+
+void beep() { platform::current().tone(1000, ToneMs); }
+
+void silentBeep() { platform::current().pauseMs(ToneMs); }
 
 }  // namespace fogloom

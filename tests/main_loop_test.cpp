@@ -70,6 +70,54 @@ TEST_F(MainLoopTest, TheWaitPollsEveryTwoMilliseconds) {
     EXPECT_EQ(keyQueue().size(), 0);
 }
 
+TEST_F(MainLoopTest, TheQuietPauseLastsAsLongAsTheToneWhateverKeysArrive) {
+    // Keys waiting when the pause starts: none, one, a full queue and more than it holds.
+    for (const int typed : {0, 1, KeyQueue::Slots - 1, KeyQueue::Slots + 4}) {
+        SCOPED_TRACE(typed);
+        keyQueue().clear();
+        for (int i = 0; i < typed; ++i) keyQueue().add('a' + static_cast<std::uint32_t>(i % 26));
+        const long long pausedBefore = platform_.pausedMs();
+        const int tonesBefore = platform_.tones();
+        ScreenSink quiet(true);
+        quiet.beep();
+        EXPECT_EQ(platform_.pausedMs() - pausedBefore, 250);
+        EXPECT_EQ(platform_.tones(), tonesBefore) << "no tone under --quiet";
+        // The keys are still there for the next turn, as after the tone.
+        EXPECT_EQ(keyQueue().size(), std::min(typed, KeyQueue::Slots - 1));
+        if (typed == 1) {
+            EXPECT_EQ(pollKey(), "a");
+        }
+    }
+}
+
+TEST_F(MainLoopTest, AKeyTypedDuringAQuietPictureLeavesItsPauseWhole) {
+    // The same picture with the tone and with --quiet, a key typed while its last layer is
+    // shown: the quiet one pauses 250 ms more than the one with the tone, which pauses
+    // only between the blends, and the key waits for the turn after it in both.
+    long long paused[2] = {};
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet);
+        keyQueue().clear();
+        state_.layerCount = 10;
+        seedRandom(state_.random, 5);
+        renewWorkImages(state_.images);
+        ScreenSink sink(quiet);
+        int layersShown = 0;
+        sink.stop = [&] {
+            if (++layersShown == state_.layerCount - 1) keyQueue().add(' ');
+            return false;
+        };
+        const long long pausedBefore = platform_.pausedMs();
+        const int tonesBefore = platform_.tones();
+        ASSERT_TRUE(paintPicture(state_, *recipeFor(ShapeKind::Stars), sink));
+        paused[quiet] = platform_.pausedMs() - pausedBefore;
+        EXPECT_EQ(platform_.tones() - tonesBefore, quiet ? 0 : 1);
+        EXPECT_EQ(pollKey(), " ");
+    }
+    EXPECT_GT(paused[false], 0);
+    EXPECT_EQ(paused[true], paused[false] + 250);
+}
+
 TEST_F(MainLoopTest, StartUpSeedsFromTheClockAndNamesTheWindow) {
     startProgram(state_);
     const double seed = std::trunc(clockSeconds());
