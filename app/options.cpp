@@ -1,13 +1,9 @@
 #include "app/options.h"
 
-#include <unistd.h>
-
-#include <sys/stat.h>
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 
 #include "app/saver.h"
 #include "cli/command_line.h"
@@ -69,32 +65,6 @@ std::optional<std::uint32_t> windowId(const std::string& text) {
     const auto id = cli::wholeOrHexNumber(text, 0, 0xFFFFFFFFLL);
     if (!id) return std::nullopt;
     return static_cast<std::uint32_t>(*id);
-}
-
-// Why pictures can't be saved in `folder`, or "" when they can. A missing folder is made,
-// its parents included.
-std::string prepareFolder(const std::string& folder) {
-    // The pictures' names must fit inside the folder. A path too long is refused whether its
-    // folders exist or not, so this is asked before anything is made, and again after, for a
-    // file system whose names are shorter than the pictures'.
-    const auto namesTooLong = [&] {
-        struct stat info {};
-        const std::string longest = folder + "/" + std::string(PictureSaver::LongestName, 'x');
-        return ::stat(longest.c_str(), &info) != 0 && errno == ENAMETOOLONG;
-    };
-    if (namesTooLong()) return files::reasonFromErrno(ENAMETOOLONG);
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        if (errno != ENOENT) return files::reasonFromErrno(errno);
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error) return files::reasonFromErrno(error.value());
-        if (::stat(folder.c_str(), &info) != 0) return files::reasonFromErrno(errno);
-    }
-    if (!S_ISDIR(info.st_mode)) return "not a folder";
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return files::reasonFromErrno(errno);
-    if (namesTooLong()) return files::reasonFromErrno(ENAMETOOLONG);
-    return "";
 }
 
 CommandLine usageError(const std::string& reason) {
@@ -183,7 +153,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const ch
     // Last, so that nothing is made for a command line that is wrong elsewhere.
     if (saveOption->count() > 0) {
         if (saveFolder.empty()) return usageError("--save needs a folder");
-        const std::string why = prepareFolder(saveFolder);
+        const std::string why = files::prepareFolder(saveFolder, PictureSaver::LongestName);
         if (!why.empty()) return usageError("cannot save pictures in " + saveFolder + ": " + why);
         options.saveFolder = saveFolder;
     }

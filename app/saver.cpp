@@ -38,10 +38,10 @@ std::string numbered(const std::string& stem, int number) {
 }
 
 // The first number whose names are both free in `folder` now.
-int firstFree(const std::string& folder, const std::string& stem) {
+int firstFree(const files::HeldFolder& folder, const std::string& stem) {
     const auto taken = [&](int number) {
-        const std::string base = folder + "/" + numbered(stem, number);
-        return files::pathTaken(base + ".png") || files::pathTaken(base + ".gif");
+        const std::string base = numbered(stem, number);
+        return folder.taken(base + ".png") || folder.taken(base + ".gif");
     };
     int number = 1;
     while (number < MostNumbers && taken(number)) ++number;
@@ -53,7 +53,11 @@ int firstFree(const std::string& folder, const std::string& stem) {
 // One picture on its way to its files: the GIF is encoded frame by frame as the frames
 // come, into a temporary that becomes the file only when the PNG is written as well.
 struct PictureSaver::Work {
+    explicit Work(const std::string& path) : folder(path) {}
     SavedPicture picture;
+    // Held from the picture's start: its two files go to one folder, even when the folder's
+    // path comes to name another one meanwhile (a symbolic link repointed).
+    files::HeldFolder folder;
     std::string stem;  // the names without folder, number or extension
     int number = 1;    // the first number to try when the files are placed
     std::unique_ptr<files::PendingFile> gifFile;
@@ -142,7 +146,7 @@ void PictureSaver::end() {
 
 std::string PictureSaver::baseName(const std::string& folder, const SavedPicture& picture, std::int64_t unixSeconds) {
     const std::string stem = stemName(picture, unixSeconds);
-    return folder + "/" + numbered(stem, firstFree(folder, stem));
+    return folder + "/" + numbered(stem, firstFree(files::HeldFolder(folder), stem));
 }
 
 void PictureSaver::run() {
@@ -166,12 +170,12 @@ void PictureSaver::run() {
 void PictureSaver::handle(Message& message) {
     switch (message.kind) {
         case Message::Kind::Begin: {
-            work_ = std::make_unique<Work>();
+            work_ = std::make_unique<Work>(folder_);
             work_->picture = message.picture;
             work_->stem = stemName(message.picture, static_cast<std::int64_t>(std::time(nullptr)));
-            work_->number = firstFree(folder_, work_->stem);
+            work_->number = firstFree(work_->folder, work_->stem);
             work_->gifFile =
-                std::make_unique<files::PendingFile>(folder_ + "/" + numbered(work_->stem, work_->number) + ".gif");
+                std::make_unique<files::PendingFile>(work_->folder, numbered(work_->stem, work_->number) + ".gif");
             if (!work_->gifFile->ok()) {
                 work_->error = work_->gifFile->error();
             } else {
@@ -206,7 +210,7 @@ void PictureSaver::write(Work& work) {
     if (!work.error.empty()) return;
     const PixelView picture{reinterpret_cast<std::uint8_t*>(work.last.data()), PictureWidth, PictureHeight, 4};
     const auto text = files::pictureTextChunks({work.picture.kind, work.picture.layers, work.picture.state, Version});
-    files::PendingFile png(folder_ + "/" + numbered(work.stem, work.number) + ".png");
+    files::PendingFile png(work.folder, numbered(work.stem, work.number) + ".png");
     std::string error;
     if (!png.ok()) {
         work.error = png.error();

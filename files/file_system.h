@@ -19,6 +19,22 @@ inline constexpr Native NoHandle = -1;
 // The characters that part a path's folders and its last name: "/", or on Windows "/\\".
 extern const char PathSeparators[];
 
+// How much of `path` is its root, which names no folder to make: 0 for a relative path and
+// 1 for "/..."; on Windows also 3 for C:\... (a drive's root), 2 for C:... (the current
+// folder of drive C, not its root), 1 for \... (the current drive's root), and the whole
+// \\server\share\ or \\?\C:\ before a path.
+std::size_t rootLength(const std::string& path);
+
+// The path as the system reads it before it looks at any folder. Windows takes ".", ".."
+// and the current folder out of a path by its text alone, so there it is the full path;
+// POSIX systems follow ".." from the folder reached so far (after a symbolic link, that is
+// the link's target's parent), so there it is the path as given.
+std::string systemPath(const std::string& path);
+
+// A name as the folder compares names: two names with one key are one entry. Windows' folders
+// don't tell upper and lower case apart; POSIX ones compare bytes.
+std::string nameKey(const std::string& name);
+
 // The system's own words for an errno value, in lower case.
 std::string errorText(int error);
 
@@ -67,6 +83,11 @@ int readLink(const std::string& path, std::string& text);
 
 // A folder, held so that every later call names files in that very folder.
 int openFolder(const std::string& path, Handle& folder);
+// A second handle on what `handle` holds.
+int duplicate(const Handle& handle, Handle& copy);
+// 0 when files can be made in the folder `path` by this process; else why not (EACCES,
+// EROFS, ...).
+int canMakeFilesIn(const std::string& path);
 // Whether `name` in `folder` exists (not following a link there), and as a regular file with
 // which permission bits.
 int lookUp(const Handle& folder, const std::string& name, bool& exists, bool& regular, unsigned& mode);

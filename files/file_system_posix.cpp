@@ -31,6 +31,22 @@ bool isSink(dev_t device) {
     return false;
 }
 
+std::size_t rootLength(const std::string& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
+
+std::string systemPath(const std::string& path) { return path; }
+
+std::string nameKey(const std::string& name) { return name; }
+
+int duplicate(const Handle& handle, Handle& copy) {
+    int fd = ::fcntl(descriptor(handle), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 && errno == EINVAL) fd = ::dup(descriptor(handle));  // a file system without it
+    if (fd < 0) return failure();
+    copy = Handle(fd);
+    return 0;
+}
+
+int canMakeFilesIn(const std::string& path) { return ::access(path.c_str(), W_OK | X_OK) == 0 ? 0 : failure(); }
+
 int kindOf(const std::string& path, Kind& kind, bool& link) {
     // Most targets are no links: one call tells all about them.
     struct stat info {};

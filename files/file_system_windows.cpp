@@ -26,6 +26,17 @@ std::wstring wide(const std::string& utf8) {
     return text;
 }
 
+std::string narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
 // The errno value that stands for a Windows error code, so that its reason reads as on every
 // other system.
 int errnoFrom(DWORD error) {
@@ -111,6 +122,55 @@ int moveFile(const std::wstring& from, const std::wstring& to, DWORD flags) {
 
 const char PathSeparators[] = "/\\";
 
+std::size_t rootLength(const std::string& path) {
+    const std::size_t size = path.size();
+    const auto drive = [&](std::size_t at) {
+        return at + 1 < size && path[at + 1] == ':' &&
+               ((path[at] >= 'A' && path[at] <= 'Z') || (path[at] >= 'a' && path[at] <= 'z'));
+    };
+    // A server's name and its share's, from `at` on, with the separator after them.
+    const auto share = [&](std::size_t at) {
+        for (int part = 0; part < 2 && at < size; ++part) {
+            while (at < size && !isSeparator(path[at])) ++at;
+            if (at < size) ++at;
+        }
+        return at;
+    };
+    if (drive(0)) return size > 2 && isSeparator(path[2]) ? 3 : 2;
+    if (size < 2 || !isSeparator(path[0]) || !isSeparator(path[1])) return size > 0 && isSeparator(path[0]) ? 1 : 0;
+    // \\?\ and \\.\ pass the path on as it is: a drive, or UNC\server\share, follows.
+    if (size >= 4 && (path[2] == '?' || path[2] == '.') && isSeparator(path[3])) {
+        if (drive(4)) return size > 6 && isSeparator(path[6]) ? 7 : 6;
+        if (size >= 8 && _strnicmp(path.c_str() + 4, "UNC", 3) == 0 && isSeparator(path[7])) return share(8);
+        return 4;
+    }
+    return share(2);
+}
+
+std::string systemPath(const std::string& path) {
+    const std::wstring name = wide(path);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return path;
+        if (length < full.size()) {
+            full.resize(length);
+            return narrow(full);
+        }
+        full.resize(length);
+    }
+}
+
+// Folders compare names as their volume's table of upper case has it: the invariant one.
+std::string nameKey(const std::string& name) {
+    std::wstring text = wide(name);
+    if (text.empty()) return name;
+    std::wstring upper(text.size(), L'\0');
+    const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), static_cast<int>(text.size()),
+                                     upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    return length > 0 ? narrow(upper.substr(0, static_cast<std::size_t>(length))) : name;
+}
+
 std::string errorText(int error) {
     char text[256] = {};
     strerror_s(text, sizeof text, error);
@@ -191,6 +251,32 @@ int openFolder(const std::string& path, Handle& folder) {
         return ENOTDIR;
     }
     folder = Handle(nativeOf(handle));
+    return 0;
+}
+
+int duplicate(const Handle& handle, Handle& copy) {
+    HANDLE second = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handleOf(handle), GetCurrentProcess(), &second, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return failure();
+    copy = Handle(nativeOf(second));
+    return 0;
+}
+
+// Windows has no call that asks: a hidden file is made there and goes again when closed.
+int canMakeFilesIn(const std::string& path) {
+    std::wstring probe = wide(path);
+    if (!probe.empty() && !isSeparator(probe.back())) probe += L'\\';
+    probe += L".fogloom-probe." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    const HANDLE file =
+        CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // Another program of ours asking the same: files can be made.
+        return error == ERROR_FILE_EXISTS ? 0 : errnoFrom(error);
+    }
+    CloseHandle(file);
     return 0;
 }
 

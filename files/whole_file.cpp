@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <random>
 
 namespace fogloom::files {
@@ -15,16 +14,33 @@ constexpr int MostLinks = 40;
 
 std::atomic<bool> unnamedAllowed{true};
 
+bool isSeparator(char c) { return c != '\0' && std::strchr(system::PathSeparators, c) != nullptr; }
+
+// The folder that a path's last name is in: "a/b" gives "a", "x" gives ".", "/x" gives "/";
+// on Windows C:\x gives C:\ (the drive's root) and C:x gives C: (drive C's current
+// folder).
 std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of(system::PathSeparators);
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+    const std::size_t root = system::rootLength(path);
+    std::size_t end = path.find_last_of(system::PathSeparators);
+    if (end == std::string::npos || end < root) return root > 0 ? path.substr(0, root) : ".";
+    while (end > root && isSeparator(path[end - 1])) --end;  // "a//b"
+    return end <= root ? path.substr(0, root) : path.substr(0, end);
 }
 
+// A path's last name: what follows its last separator, or its root.
 std::string baseOf(const std::string& path) {
+    const std::size_t root = system::rootLength(path);
     const std::size_t slash = path.find_last_of(system::PathSeparators);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t start = slash == std::string::npos || slash < root ? root : slash + 1;
+    return path.substr(start);
+}
+
+// `name` in the folder `folder`.
+std::string joined(const std::string& folder, const std::string& name) {
+    if (folder == ".") return name;
+    if (folder.empty() || isSeparator(folder.back()) || system::rootLength(folder) == folder.size())
+        return folder + name;
+    return folder + "/" + name;
 }
 
 // A name beside `name` in its folder that nobody uses yet: ".NAME.1a2b3c4d.SUFFIX".
@@ -51,7 +67,7 @@ int followLinks(const std::string& path, std::string& resolved) {
         // Not a link, or nothing there: the file goes here. Other errors are for the calls
         // that follow to report, in their own terms.
         if (error != 0) return 0;
-        resolved = !text.empty() && text[0] == '/' ? text : folderOf(resolved) + "/" + text;
+        resolved = system::rootLength(text) > 0 ? text : joined(folderOf(resolved), text);
     }
     return ELOOP;
 }
@@ -89,8 +105,10 @@ std::string reasonFromErrno(int error) {
 
 bool makeFolders(const std::string& folder, std::string& error) {
     std::string path = folder;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (path.empty()) return true;
+    const std::size_t root = system::rootLength(path);
+    while (path.size() > root && path.size() > 1 && isSeparator(path.back())) path.pop_back();
+    // A root is always there ("/", or on Windows a drive's), and so is the current folder.
+    if (path.size() <= root || path == ".") return true;
     const auto cannot = [&](const std::string& reason) {
         error = path + ": cannot make the folder: " + reason;
         return false;
@@ -117,37 +135,104 @@ bool makeFolders(const std::string& folder, std::string& error) {
     return cannot(problem == ENOENT ? "no folder can be made there" : reasonFromErrno(problem));
 }
 
+bool makeFoldersFor(const std::string& target, std::string& error) { return makeFolders(folderOf(target), error); }
+
+std::string prepareFolder(const std::string& folder, std::size_t longestName) {
+    // The names must fit inside the folder. A path too long is refused whether its folders
+    // exist or not, so this is asked before anything is made, and again after, for a file
+    // system whose names are shorter than the longest.
+    const auto namesTooLong = [&] {
+        system::Kind kind{};
+        bool link = false;
+        return system::kindOf(joined(folder, std::string(longestName, 'x')), kind, link) == ENAMETOOLONG;
+    };
+    if (namesTooLong()) return reasonFromErrno(ENAMETOOLONG);
+    system::Kind kind{};
+    bool link = false;
+    if (const int problem = system::kindOf(folder, kind, link); problem != 0) return reasonFromErrno(problem);
+    if (kind == system::Kind::Missing) {
+        std::string error;
+        if (!makeFolders(folder, error)) return error;
+        if (const int problem = system::kindOf(folder, kind, link); problem != 0) return reasonFromErrno(problem);
+    }
+    if (kind != system::Kind::Folder) return "not a folder";
+    if (const int problem = system::canMakeFilesIn(folder); problem != 0) return reasonFromErrno(problem);
+    if (namesTooLong()) return reasonFromErrno(ENAMETOOLONG);
+    return "";
+}
+
+HeldFolder::HeldFolder(std::string path) : path_(std::move(path)) {
+    if (const int problem = system::openFolder(path_, handle_); problem != 0)
+        error_ = path_ + ": " + reasonFromErrno(problem);
+}
+
+bool HeldFolder::taken(const std::string& name) const {
+    bool exists = false, regular = false;
+    unsigned mode = 0;
+    // A name that can't be looked at is no name to write.
+    return system::lookUp(handle_, name, exists, regular, mode) != 0 || exists;
+}
+
 std::string targetIdentity(const std::string& target) { return TargetIdentities().of(target); }
 
 std::string TargetIdentities::of(const std::string& target) {
-    const auto byText = [&] {
-        std::error_code ignored;
-        return "path " + std::filesystem::absolute(target, ignored).lexically_normal().string();
-    };
+    const std::string path = system::systemPath(target);
+    const auto byText = [&] { return "path " + path; };
     system::Kind kind{};
     bool link = false;
-    if (system::kindOf(target, kind, link) != 0) return byText();
+    if (system::kindOf(path, kind, link) != 0) return byText();
     std::string key;
     if (kind != system::Kind::File && kind != system::Kind::Missing)
-        return system::identity(target, key) == 0 ? "object " + key : byText();
-    std::string resolved = target;
-    if (link && followLinks(target, resolved) != 0) return byText();
-    // The nearest folder that exists, and the path from there.
-    std::string folder = folderOf(resolved);
-    std::string rest = baseOf(resolved);
-    for (;;) {
-        auto known = folders_.find(folder);
-        if (known == folders_.end()) {
-            const int problem = system::identity(folder, key);
-            if (problem != 0 && problem != ENOENT) return byText();
-            known = folders_.emplace(folder, problem == 0 ? key : std::string()).first;
+        return system::identity(path, key) == 0 ? "object " + key : byText();
+    std::string resolved = path;
+    if (link && followLinks(path, resolved) != 0) return byText();
+    const std::string folder = folderOf(resolved);
+    auto known = folders_.find(folder);
+    if (known == folders_.end()) known = folders_.emplace(folder, folderIdentity(folder)).first;
+    if (known->second.empty()) return byText();
+    return known->second + "/" + system::nameKey(baseOf(resolved));
+}
+
+// The folders of the path are followed as the system will follow them when the file is
+// written: each name that exists is looked up in the folder reached so far, so that ".."
+// after a symbolic link leads where the system's ".." does (to the parent of the link's
+// target); from the first name that is missing on, the names are folders still to be made,
+// plain ones, where ".." is simply the folder above. "new/../d" is "d" even before "new" is
+// made, as it is after.
+std::string TargetIdentities::folderIdentity(const std::string& folder) {
+    const std::size_t root = system::rootLength(folder);
+    std::string reached = root > 0 ? folder.substr(0, root) : ".";
+    std::vector<std::string> missing;
+    std::size_t at = root;
+    while (at <= folder.size()) {
+        std::size_t end = folder.find_first_of(system::PathSeparators, at);
+        if (end == std::string::npos) end = folder.size();
+        const std::string name = folder.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            if (!missing.empty())
+                missing.pop_back();
+            else
+                reached = joined(reached, name);
+            continue;
         }
-        if (!known->second.empty())
-            return "in " + known->second + " " + std::filesystem::path(rest).lexically_normal().string();
-        if (folder == "." || folder == "/") return byText();
-        rest = baseOf(folder) + "/" + rest;
-        folder = folderOf(folder);
+        if (missing.empty()) {
+            const std::string next = joined(reached, name);
+            system::Kind kind{};
+            bool link = false;
+            if (system::kindOf(next, kind, link) == 0 && kind == system::Kind::Folder) {
+                reached = next;
+                continue;
+            }
+        }
+        missing.push_back(name);
     }
+    std::string key;
+    if (system::identity(reached, key) != 0) return "";
+    std::string identity = "in " + key;
+    for (const std::string& name : missing) identity += "/" + system::nameKey(name);
+    return identity;
 }
 
 void allowUnnamedTemporaries(bool allowed) { unnamedAllowed.store(allowed); }
@@ -205,6 +290,24 @@ PendingFile::PendingFile(std::string target, const std::atomic<int>* stop) : tar
     createTemporary();
     // A replaced file keeps its permissions.
     if (ok() && exists && regular) system::setMode(file_, mode);
+}
+
+PendingFile::PendingFile(const HeldFolder& folder, const std::string& name, const std::atomic<int>* stop)
+    : target_(joined(folder.path(), name)), name_(name), folderPath_(folder.path()), stop_(stop) {
+    if (!folder.ok()) {
+        error_ = folder.error();
+        return;
+    }
+    if (name_.empty() || name_ == "." || name_ == ".." ||
+        name_.find_first_of(system::PathSeparators) != std::string::npos) {
+        failWith("names no file of the folder");
+        return;
+    }
+    if (const int problem = system::duplicate(folder.handle_, folder_); problem != 0) {
+        fail(problem);
+        return;
+    }
+    createTemporary();
 }
 
 PendingFile::~PendingFile() { discard(); }
@@ -482,12 +585,6 @@ Claim claimFiles(std::span<PendingFile* const> files, std::string& error) {
     error = files[placed]->target() + ": " + reasonFromErrno(problem);
     for (PendingFile* file : files) file->discard();
     return Claim::Failed;
-}
-
-bool pathTaken(const std::string& path) {
-    system::Kind kind{};
-    bool link = false;
-    return system::kindOf(path, kind, link) == 0 && (kind != system::Kind::Missing || link);
 }
 
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {

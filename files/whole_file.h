@@ -44,14 +44,23 @@ private:
 std::string reasonFromErrno(int error);
 
 // Makes `folder` and every folder above it that is missing, as mkdir -p does, with the
-// process's umask. On failure `error` says which folder could not be made and why:
+// process's umask. Either separator of the system parts the folders ("/", and on Windows
+// the backslash as well). On failure `error` says which folder could not be made and why:
 // "out/new: cannot make the folder: permission denied".
 bool makeFolders(const std::string& folder, std::string& error);
+// The same for the folder that the file `target` goes in.
+bool makeFoldersFor(const std::string& target, std::string& error);
+
+// Makes `folder` as makeFolders does and checks that this process can make files in it whose
+// names are up to `longestName` characters long. Returns "" when all is well, or why not in
+// words: "not a folder", "permission denied", "file name too long", or makeFolders' reason.
+std::string prepareFolder(const std::string& folder, std::size_t longestName);
 
 // A text that two targets share exactly when they name the same file: the device and number
-// of the folder the file goes to (or of its nearest folder that exists, with the rest of the
-// path) and the file's name, symbolic links followed. "a/x.png", "./a/x.png" and
-// "link-to-a/x.png" give the same text.
+// of the folder the file goes to (or of its nearest folder that exists, with the names of the
+// folders still to be made) and the file's name as the folder compares names. Symbolic links
+// are followed, and ".." as the system follows it: "a/x.png", "./a/x.png", "link-to-a/x.png"
+// and "new/../a/x.png" give the same text, and on Windows so do A\X.PNG and C:/a/x.png.
 std::string targetIdentity(const std::string& target);
 
 // The same for many targets at once (a batch's plan): each folder is looked up once.
@@ -60,7 +69,29 @@ public:
     std::string of(const std::string& target);
 
 private:
+    std::string folderIdentity(const std::string& folder);
     std::unordered_map<std::string, std::string> folders_;  // folder's name: its identity
+};
+
+// A folder held open from the moment it is named, so that the files written in it go to that
+// very folder however its path changes meanwhile: a symbolic link on the way repointed, a
+// folder renamed.
+class HeldFolder {
+public:
+    // On failure ok() is false and error() says why: "PATH: reason".
+    explicit HeldFolder(std::string path);
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    const std::string& path() const { return path_; }
+    // Whether anything has the name `name` in the folder (a file, a folder, a link), or the
+    // name can't be looked at.
+    bool taken(const std::string& name) const;
+
+private:
+    friend class PendingFile;
+    std::string path_;
+    std::string error_;
+    system::Handle handle_;
 };
 
 // For tests: with false, temporaries get hidden names as on a file system without unnamed
@@ -84,6 +115,9 @@ class PendingFile : public ByteSink {
 public:
     // Makes the temporary in the target's folder; on failure ok() is false and error() says why.
     explicit PendingFile(std::string target, const std::atomic<int>* stop = nullptr);
+    // A new file `name` (no folder in it) in the held `folder`, for claimFiles: the name is
+    // given only when it is free.
+    PendingFile(const HeldFolder& folder, const std::string& name, const std::atomic<int>* stop = nullptr);
     // Drops the temporary unless the file was committed.
     ~PendingFile() override;
     PendingFile(const PendingFile&) = delete;
@@ -151,10 +185,6 @@ bool syncFolders(std::span<PendingFile* const> files, std::string& error);
 // none. Taken: one of the names exists (the files stay pending, for another try under other
 // names, see setName); Failed: `error` says why, and the files are dropped.
 Claim claimFiles(std::span<PendingFile* const> files, std::string& error);
-
-// Whether anything has the name `path`: a file, a folder, or a link, even one that leads
-// nowhere.
-bool pathTaken(const std::string& path);
 
 // Reads the whole of a file (or of a pipe, to its end) into `bytes`; false, with "PATH:
 // reason" in `error`, when it can't.

@@ -163,6 +163,8 @@ TEST_F(FilesTest, TwoNamesOfOneFileHaveOneIdentity) {
     fs::create_symlink("real", path("link"));
     fs::create_symlink("real/sub/x.png", path("to-x.png"));
     fs::create_symlink("real/sub/gone.png", path("to-gone.png"));
+    // ".." after a link leads where the system's does: to the parent of the link's target.
+    fs::create_symlink("real/sub", path("to-sub"));
     const std::string here = fs::current_path().string();
     fs::current_path(folder_);
     struct Same {
@@ -172,15 +174,20 @@ TEST_F(FilesTest, TwoNamesOfOneFileHaveOneIdentity) {
     for (const Same& same :
          {Same{"real/x.png", "link/x.png"}, Same{"real/x.png", "./real/../real/x.png"},
           Same{"real/sub/x.png", "to-x.png"}, Same{"real/sub/gone.png", "to-gone.png"},
-          Same{"real/new/deeper/x.png", "link/new/deeper/x.png"}, Same{"real/new/x.png", "link/new/other/../x.png"}}) {
+          Same{"real/new/deeper/x.png", "link/new/deeper/x.png"}, Same{"real/new/x.png", "link/new/other/../x.png"},
+          Same{"real/x.png", "new/../real/x.png"}, Same{"real/x.png", "to-sub/../x.png"},
+          Same{"real/sub/x.png", "new/a/../../to-sub/x.png"}}) {
         EXPECT_EQ(targetIdentity(same.first), targetIdentity(same.second)) << same.first << " and " << same.second;
         EXPECT_EQ(targetIdentity(same.first), targetIdentity(path(same.second))) << same.first << " in full";
     }
-    for (const Same& other : {Same{"real/x.png", "real/y.png"}, Same{"real/x.png", "real/sub/x.png"},
-                              Same{"real/new/x.png", "real/x.png"}}) {
+    for (const Same& other :
+         {Same{"real/x.png", "real/y.png"}, Same{"real/x.png", "real/sub/x.png"}, Same{"real/new/x.png", "real/x.png"},
+          Same{"x.png", "to-sub/../x.png"}, Same{"real/x.png", "new/../../real/x.png"}}) {
         EXPECT_NE(targetIdentity(other.first), targetIdentity(other.second)) << other.first << " and " << other.second;
     }
     fs::current_path(here);
+    EXPECT_EQ(names(), (std::set<std::string>{"link", "real", "to-gone.png", "to-sub", "to-x.png"}))
+        << "comparing names makes no folder";
 }
 
 }  // namespace

@@ -135,6 +135,31 @@ TEST_F(SaverTest, AFolderGoneLaterIsOneWarningAndTheProgramGoesOn) {
     EXPECT_EQ(warnings().size(), 1u);
 }
 
+TEST_F(SaverTest, APicturesTwoFilesGoToOneFolderWhenItsLinkIsRepointedMeanwhile) {
+    fs::create_directory(folder_ + "/a");
+    fs::create_directory(folder_ + "/b");
+    std::error_code refused;
+    fs::create_directory_symlink("a", folder_ + "/now", refused);
+    if (refused) GTEST_SKIP() << "no symbolic link can be made here: " << refused.message();
+    PictureSaver saver(folder_ + "/now", [&](const std::string& line) { warned(line); });
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(PictureWidth) * PictureHeight, 0x404040);
+    const PixelView frame{reinterpret_cast<std::uint8_t*>(pixels.data()), PictureWidth, PictureHeight, 4};
+    saver.begin({"circles", 1, 7});
+    saver.addFrame(frame);
+    saver.drain();
+    // The link now leads elsewhere, in one step, while the picture is under way.
+    fs::create_directory_symlink("b", folder_ + "/next");
+    fs::rename(folder_ + "/next", folder_ + "/now");
+    saver.finish();
+    saver.drain();
+    const auto count = [](const std::string& folder) {
+        return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    };
+    EXPECT_EQ(count(folder_ + "/a"), 2) << "the PNG and the GIF, beside each other";
+    EXPECT_EQ(count(folder_ + "/b"), 0);
+    EXPECT_TRUE(warnings().empty());
+}
+
 TEST_F(SaverTest, AFullDiskLeavesNoPartialFile) {
     if (!testing::mayMountTmpfs()) GTEST_SKIP() << "mounting a tiny tmpfs needs root on Linux";
     const std::string mount = "mount -t tmpfs -o size=16k tmpfs " + folder_ + " 2>/dev/null";

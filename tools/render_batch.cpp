@@ -77,8 +77,7 @@ Outcome makePicture(Batch& batch, const RenderJob& job, const WorkImages& images
         if (name.empty()) return nullptr;
         // A folder that is missing is made, as mkdir -p would; one that can't be is the failure.
         std::string folderError;
-        if (const std::size_t slash = name.find_last_of('/');
-            slash != std::string::npos && slash > 0 && !files::makeFolders(name.substr(0, slash), folderError)) {
+        if (!files::makeFoldersFor(name, folderError)) {
             if (error.empty()) error = folderError;
             return nullptr;
         }
