@@ -7,7 +7,7 @@ A table of targets that can't be written (a full device, a read-only folder, a f
 can't be made, a folder that takes no files, a folder as the target, a named pipe, a socket, a
 tiny tmpfs that is full or too small): status 1, the reason in words, the target absent or as
 it was, nothing else left in the folder. Missing folders are made. --out and --canvas are
-written both or neither. SIGINT and SIGTERM stop a batch with only whole files left behind,
+written both or neither, and two names of one file are refused. SIGINT and SIGTERM stop a batch with only whole files left behind,
 also while a write waits for a pipe; SIGKILL leaves no temporary. NO_UNNAMED_FILES, a library
 preloaded to hide unnamed files, runs the stops once more with hidden temporaries.
 The tmpfs cases mount a file system and need root; without it they are skipped, saying so.
@@ -249,6 +249,26 @@ def folders_made(tool, folder):
             check(read_png(os.path.join(where, "screen.png"))[:2] == (272, 480), f"{where}: no whole picture")
 
 
+def one_file_two_names(tool, folder):
+    """Two names that reach one file are a usage error, however they reach it: ".." is followed
+    as the kernel follows it (through a folder not made yet, and after a symbolic link to the
+    link's target's parent), and nothing is made or written."""
+    place = os.path.join(folder, "two-names")
+    os.makedirs(os.path.join(place, "d", "sub"))
+    os.symlink("d/sub", os.path.join(place, "to-sub"))
+    before = listing(place)
+    for out, canvas in (("new/../d/a.png", "d/a.png"), ("d/./a.png", "d//a.png"), ("to-sub/../a.png", "d/a.png"),
+                        ("new/x/../../d/sub/a.png", "to-sub/a.png")):
+        result = subprocess.run([tool, "--kind", "circles", "--layers", "5", "--seed", "1", "--out", out,
+                                 "--canvas", canvas], cwd=place, capture_output=True, text=True, timeout=60)
+        label = f"--out {out} --canvas {canvas}"
+        check(result.returncode == 2, f"{label}: status {result.returncode}: {result.stderr!r}")
+        check(result.stderr.startswith(f"fogloom-render: --out and --canvas name the same file '{canvas}'"),
+              f"{label}: {result.stderr!r}")
+        check(listing(place) == before and listing(os.path.join(place, "d")) == ["sub"],
+              f"{label}: made {listing(place)}, {listing(os.path.join(place, 'd'))}")
+
+
 def whole_gif(path):
     """The GIF's blocks read to the trailer, and ImageMagick reads every frame."""
     with open(path, "rb") as f:
@@ -379,6 +399,7 @@ def main():
         skipped = failure_table(tool, folder)
         folders_made(tool, folder)
         group_table(tool, folder)
+        one_file_two_names(tool, folder)
         closed_descriptors(tool, folder)
         pipes(tool, folder)
         stop_table(tool, folder)
