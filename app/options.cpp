@@ -1,9 +1,7 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <string_view>
 
 #include "app/saver.h"
 #include "cli/command_line.h"
@@ -51,17 +49,12 @@ constexpr char Help[] =
     "With --fullscreen, --demo is a screensaver of its own: a key, a click or moving\n"
     "the mouse ends it.\n";
 
-std::optional<double> seconds(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < 0 || value > 86400) return std::nullopt;
-    return value;
-}
+constexpr double MostHoldSeconds = 86400;
+constexpr long long LowestSeed = -2147483648LL;
+constexpr long long HighestSeed = 4294967295LL;
 
 // A window id as screensaver frameworks write it: decimal, or hexadecimal after 0x.
-std::optional<std::uint32_t> windowId(const std::string& text) {
+std::optional<std::uint32_t> windowId(std::string_view text) {
     const auto id = cli::wholeOrHexNumber(text, 0, 0xFFFFFFFFLL);
     if (!id) return std::nullopt;
     return static_cast<std::uint32_t>(*id);
@@ -83,15 +76,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const ch
     app.set_help_flag();
     const auto* help = app.add_flag("-h,--help");
     const auto* version = app.add_flag("--version");
-    const auto* scaleOption = app.add_option("--scale", scale);
+    auto* scaleOption = app.add_option("--scale", scale);
+    cli::takesWholeNumber(*scaleOption, 1, 8);
     const auto* fullscreen = app.add_flag("--fullscreen");
-    const auto* seedOption = app.add_option("--seed", seed);
+    auto* seedOption = app.add_option("--seed", seed);
+    cli::takesWholeNumber(*seedOption, LowestSeed, HighestSeed);
     const auto* saveOption = app.add_option("--save", saveFolder);
     const auto* demo = app.add_flag("--demo");
-    const auto* holdOption = app.add_option("--hold", hold);
+    auto* holdOption = app.add_option("--hold", hold);
+    cli::takes(*holdOption, "a number of seconds from 0 to 86400",
+               [](std::string_view text) { return cli::seconds(text, MostHoldSeconds).has_value(); });
     const auto* quiet = app.add_flag("--quiet");
     std::string window;
-    const auto* windowOption = app.add_option("--window-id", window);
+    auto* windowOption = app.add_option("--window-id", window);
+    cli::takes(*windowOption, "a window id, decimal or 0x hexadecimal",
+               [](std::string_view text) { return windowId(text).has_value(); });
     const auto* root = app.add_flag("--root");
     if (const std::string problem = cli::readArguments(app, arguments); !problem.empty()) return usageError(problem);
 
@@ -109,28 +108,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const ch
     options.quiet = quiet->count() > 0;
     options.onRoot = root->count() > 0;
     if (holdOption->count() > 0 && !options.demo) return usageError("--hold needs --demo");
+    // Every value below was judged as it was read.
     if (scaleOption->count() > 0) {
-        const auto value = cli::wholeNumber(scale, 1, 8);
-        if (!value) return usageError("--scale takes a whole number from 1 to 8, not '" + scale + "'");
-        options.scale = static_cast<int>(*value);
+        options.scale = static_cast<int>(cli::wholeNumber(scale, 1, 8).value());
     } else if (options.fullscreen) {
         options.scale = 0;  // the largest that fits
     }
-    if (seedOption->count() > 0) {
-        options.seed = cli::wholeNumber(seed, -2147483648LL, 4294967295LL);
-        if (!options.seed)
-            return usageError("--seed takes a whole number from -2147483648 to 4294967295, not '" + seed + "'");
-    }
-    if (holdOption->count() > 0) {
-        const auto value = seconds(hold);
-        if (!value) return usageError("--hold takes a number of seconds from 0 to 86400, not '" + hold + "'");
-        options.holdSeconds = *value;
-    }
-    if (windowOption->count() > 0) {
-        options.hostWindow = windowId(window);
-        if (!options.hostWindow)
-            return usageError("--window-id takes a window id, decimal or 0x hexadecimal, not '" + window + "'");
-    }
+    if (seedOption->count() > 0) options.seed = cli::wholeNumber(seed, LowestSeed, HighestSeed).value();
+    if (holdOption->count() > 0) options.holdSeconds = cli::seconds(hold, MostHoldSeconds).value();
+    if (windowOption->count() > 0) options.hostWindow = windowId(window).value();
     if (options.hosted()) {
         const char* name = options.onRoot ? "--root" : "--window-id";
         if (options.hostWindow && options.onRoot) return usageError("--window-id and --root: give one place to draw");

@@ -18,13 +18,11 @@ bool looksLikeOption(std::string_view text) {
 }
 
 // What CLI11 threw, in our words.
-std::string reasonOf(const CLI::ParseError& error, const CLI::App& app) {
+std::string reasonOf(const CLI::ParseError& error) {
     const std::string what = error.what();
-    // A value missing at the end: "--scale: 1 required TEXT missing".
-    const std::string name = what.substr(0, what.find(':'));
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && name != what &&
-        app.get_option_no_throw(name) != nullptr)
-        return name + " needs a value";
+    // A value refused by takes(): "--scale: --scale takes a whole number ...".
+    if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr && what.find(": ") != std::string::npos)
+        return what.substr(what.find(": ") + 2);
     // Nothing else is expected; should it come, it is said in CLI11's words, lower case.
     std::string reason = what;
     if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
@@ -49,27 +47,56 @@ std::string strayReason(const std::vector<std::string>& stray) {
     return "";
 }
 
+// "123": decimal digits only, at least one.
+bool decimalDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::string readArguments(CLI::App& app, const std::vector<std::string>& arguments) {
-    app.allow_extras();  // said below, in our words
+    app.allow_extras();                  // said below, in our words
+    std::vector<std::string> withValue;  // the names of the options that take a value
     for (CLI::Option* option : app.get_options()) {
+        if (option->get_expected_max() == 0) continue;
         // Every value is kept, so that a second one can be refused rather than silently win.
-        if (option->get_expected_max() > 0) option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        for (const std::string& name : option->get_lnames()) withValue.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) withValue.push_back("-" + name);
+    }
+    // Each option's value is found here and handed to CLI11 as the next argument, which it
+    // takes whatever it is: so "--save=-x" keeps its folder, and "--scale=" followed by "2"
+    // is the empty scale and a stray "2" rather than a scale of 2.
+    std::vector<std::string> given;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") {
+            given.insert(given.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+            break;
+        }
+        const bool longName = argument.rfind("--", 0) == 0;
+        const std::size_t equals = longName ? argument.find('=') : std::string::npos;
+        const std::string name = argument.substr(0, equals);
+        if (std::find(withValue.begin(), withValue.end(), name) == withValue.end()) {
+            given.push_back(argument);
+            continue;
+        }
+        given.push_back(name);
+        if (equals != std::string::npos) {
+            given.push_back(argument.substr(equals + 1));
+        } else if (i + 1 < arguments.size() && !looksLikeOption(arguments[i + 1])) {
+            given.push_back(arguments[++i]);
+        } else {
+            // "--scale --demo", or --scale last: the value that is missing is the first problem.
+            return name + " needs a value";
+        }
     }
     // CLI11 wants the arguments last to first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    std::vector<std::string> reversed(given.rbegin(), given.rend());
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
-        return reasonOf(error, app);
-    }
-    // "--scale --demo": CLI11 takes the next argument as the value, whatever it is, and what
-    // followed it is left over. The value that is missing is the first problem.
-    for (const CLI::Option* option : app.get_options()) {
-        const std::vector<std::string>& results = option->results();
-        if (option->get_expected_max() > 0 && std::any_of(results.begin(), results.end(), looksLikeOption))
-            return option->get_name() + " needs a value";
+        return reasonOf(error);
     }
     if (std::string reason = strayReason(app.remaining()); !reason.empty()) return reason;
     for (const CLI::Option* option : app.get_options()) {
@@ -87,7 +114,8 @@ std::string readArguments(CLI::App& app, const std::vector<std::string>& argumen
 }
 
 std::optional<long long> wholeNumber(std::string_view text, long long low, long long high) {
-    if (text.empty()) return std::nullopt;
+    const std::string_view digits = !text.empty() && text[0] == '-' ? text.substr(1) : text;
+    if (!decimalDigits(digits)) return std::nullopt;
     long long value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, problem] = std::from_chars(text.data(), end, value);
@@ -98,14 +126,41 @@ std::optional<long long> wholeNumber(std::string_view text, long long low, long 
 std::optional<long long> wholeOrHexNumber(std::string_view text, long long low, long long high) {
     if (text.size() < 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return wholeNumber(text, low, high);
     const std::string_view digits = text.substr(2);
+    if (digits.empty() || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+        return std::nullopt;
     unsigned long long value = 0;
     const char* end = digits.data() + digits.size();
     const auto [stop, problem] = std::from_chars(digits.data(), end, value, 16);
-    if (digits.empty() || problem != std::errc() || stop != end) return std::nullopt;
+    if (problem != std::errc() || stop != end) return std::nullopt;
     if (value > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return std::nullopt;
     const auto number = static_cast<long long>(value);
     if (number < low || number > high) return std::nullopt;
     return number;
+}
+
+std::optional<double> seconds(std::string_view text, double most) {
+    const std::size_t point = text.find('.');
+    if (!decimalDigits(text.substr(0, point))) return std::nullopt;
+    if (point != std::string_view::npos && !decimalDigits(text.substr(point + 1))) return std::nullopt;
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, problem] = std::from_chars(text.data(), end, value);
+    if (problem != std::errc() || stop != end || value > most) return std::nullopt;
+    return value;
+}
+
+void takes(CLI::Option& option, std::string what, std::function<bool(std::string_view)> accepts) {
+    const std::string name = option.get_name();
+    option.check(CLI::Validator(
+        [name, what = std::move(what), accepts = std::move(accepts)](std::string& value) {
+            return accepts(value) ? std::string() : name + " takes " + what + ", not '" + value + "'";
+        },
+        ""));
+}
+
+void takesWholeNumber(CLI::Option& option, long long low, long long high) {
+    takes(option, "a whole number from " + std::to_string(low) + " to " + std::to_string(high),
+          [low, high](std::string_view text) { return wholeNumber(text, low, high).has_value(); });
 }
 
 std::string usageError(std::string_view program, std::string_view reason, std::string_view usage) {

@@ -12,16 +12,18 @@
 namespace fogloom::cli {
 namespace {
 
-// A command line of two flags and two options with a value.
-std::string problemOf(const std::vector<std::string>& arguments) {
+// A command line of two flags and two options with a value; `name` gets the value of --name.
+std::string problemOf(const std::vector<std::string>& arguments, std::string* name = nullptr) {
     CLI::App app{"", "test"};
     app.set_help_flag();
     app.add_flag("-h,--help");
     app.add_flag("--quiet");
-    std::string name, count;
-    app.add_option("--name", name);
+    std::string nameValue, count;
+    app.add_option("--name", nameValue);
     app.add_option("--count", count);
-    return readArguments(app, arguments);
+    std::string problem = readArguments(app, arguments);
+    if (name != nullptr) *name = nameValue;
+    return problem;
 }
 
 TEST(CommandLineWordsTest, EveryProblemInOneLowerCaseLine) {
@@ -38,7 +40,10 @@ TEST(CommandLineWordsTest, EveryProblemInOneLowerCaseLine) {
         {{"--name", "x", "--name", "y"}, "--name was given twice"},
         {{"--name=x", "--quiet", "--name", "x"}, "--name was given twice"},
         {{"--name"}, "--name needs a value"},
-        {{"--name="}, "--name needs a value"},
+        {{"--name="}, ""},  // the empty value, given with '='
+        {{"--name=", "x"}, "unexpected argument 'x'"},
+        {{"--name=-x", "--count=--quiet"}, ""},
+        {{"--name", ""}, ""},
         {{"--name", "--count", "2"}, "--name needs a value"},
         {{"--name", "-h"}, "--name needs a value"},
         {{"--name", "x", "--name", "--quiet"}, "--name needs a value"},
@@ -57,6 +62,63 @@ TEST(CommandLineWordsTest, EveryProblemInOneLowerCaseLine) {
         {{"--", "--name", "x"}, "unexpected argument '--name'"},
     };
     for (const auto& c : cases) EXPECT_EQ(problemOf(c.arguments), c.problem) << ::testing::PrintToString(c.arguments);
+}
+
+TEST(CommandLineWordsTest, AValueGivenWithEqualsIsThatValueWhateverItHolds) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* name;
+    } cases[] = {
+        {{"--name=x"}, "x"},
+        {{"--name=-x"}, "-x"},
+        {{"--name=--quiet"}, "--quiet"},
+        {{"--name=--"}, "--"},
+        {{"--name="}, ""},
+        {{"--name= 2"}, " 2"},
+        {{"--name=a=b"}, "a=b"},
+        {{"--name", ""}, ""},
+        {{"--name", "-5"}, "-5"},
+        {{"--name", " x"}, " x"},
+        {{"--quiet", "--name", "x", "--"}, "x"},
+    };
+    for (const auto& c : cases) {
+        std::string name = "(none)";
+        EXPECT_EQ(problemOf(c.arguments, &name), "") << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(name, c.name) << ::testing::PrintToString(c.arguments);
+    }
+}
+
+// Values judged as they are read: their problem comes before those of the arguments around
+// them, but after a value that is missing.
+TEST(CommandLineWordsTest, ValuesAreJudgedAsTheyAreRead) {
+    const auto problem = [](const std::vector<std::string>& arguments) {
+        CLI::App app{"", "test"};
+        app.set_help_flag();
+        app.add_flag("--quiet");
+        std::string count, colour;
+        takesWholeNumber(*app.add_option("--count", count), -3, 9);
+        takes(*app.add_option("--colour", colour), "red or blue",
+              [](std::string_view text) { return text == "red" || text == "blue"; });
+        return readArguments(app, arguments);
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        const char* problem;
+    } cases[] = {
+        {{"--count", "-3", "--colour=blue"}, ""},
+        {{"--count", "10"}, "--count takes a whole number from -3 to 9, not '10'"},
+        {{"--count="}, "--count takes a whole number from -3 to 9, not ''"},
+        {{"--count", ""}, "--count takes a whole number from -3 to 9, not ''"},
+        {{"--count=", "2"}, "--count takes a whole number from -3 to 9, not ''"},
+        {{"--count= 2"}, "--count takes a whole number from -3 to 9, not ' 2'"},
+        {{"--count=-x"}, "--count takes a whole number from -3 to 9, not '-x'"},
+        {{"--colour", "green", "picture"}, "--colour takes red or blue, not 'green'"},
+        {{"--colour", "red", "--colour", "Red"}, "--colour takes red or blue, not 'Red'"},
+        {{"--colour", "red", "--colour", "blue"}, "--colour was given twice"},
+        {{"--colour", "green", "--count"}, "--count needs a value"},
+        {{"--count", "-x"}, "--count needs a value"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(problem(c.arguments), c.problem) << ::testing::PrintToString(c.arguments);
 }
 
 TEST(CommandLineWordsTest, WholeNumbersWrittenInFull) {
@@ -79,6 +141,19 @@ TEST(CommandLineWordsTest, WholeNumbersWrittenInFull) {
         {"7.0", 1, 8, std::nullopt},
         {"0x7", 0, 8, std::nullopt},
         {"99999999999999999999", 0, 8, std::nullopt},
+        {"007", 1, 8, 7},
+        {"-0", -1, 8, 0},
+        {"-5", 1, 8, std::nullopt},
+        {"-", -8, 8, std::nullopt},
+        {"--7", -8, 8, std::nullopt},
+        {"- 7", -8, 8, std::nullopt},
+        {"+-7", -8, 8, std::nullopt},
+        {"\t7", 1, 8, std::nullopt},
+        {"7\n", 1, 8, std::nullopt},
+        {"1e0", 1, 8, std::nullopt},
+        {"7-", 1, 8, std::nullopt},
+        {"\xd9\xa3", 1, 8, std::nullopt},      // an Arabic-Indic three
+        {"\xef\xbc\x97", 1, 8, std::nullopt},  // a full-width seven
     };
     for (const auto& c : cases) EXPECT_EQ(wholeNumber(c.text, c.low, c.high), c.value) << "'" << c.text << "'";
 }
@@ -108,8 +183,55 @@ TEST(CommandLineWordsTest, WholeNumbersInDecimalOrHexadecimal) {
         {"abc", std::nullopt},
         {"", std::nullopt},
         {"0xFFFFFFFFFFFFFFFFFF", std::nullopt},
+        {"0x00000001", 1},
+        {"0xaBc", 0xabc},
+        {"007", 7},
+        {" 0x5", std::nullopt},
+        {"0x5 ", std::nullopt},
+        {"+0x5", std::nullopt},
+        {"-0x5", std::nullopt},
+        {"+5", std::nullopt},
+        {"x5", std::nullopt},
+        {"0b101", std::nullopt},
+        {"5h", std::nullopt},
+        {"0x5.0", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(wholeOrHexNumber(c.text, 0, Most), c.value) << "'" << c.text << "'";
+}
+
+// Seconds (--hold): decimal digits with an optional fraction, nothing else.
+TEST(CommandLineWordsTest, SecondsAreDecimalWithAnOptionalFraction) {
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"5", 5.0},
+        {"0", 0.0},
+        {"2.5", 2.5},
+        {"0.001", 0.001},
+        {"007.50", 7.5},
+        {"86400", 86400.0},
+        {"86400.0", 86400.0},
+        {"86400.5", std::nullopt},
+        {"100000", std::nullopt},
+        {"", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"+5", std::nullopt},
+        {"-1", std::nullopt},
+        {"-0", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e2", std::nullopt},
+        {"1E2", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {".5", std::nullopt},
+        {"5.", std::nullopt},
+        {"2,5", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"\xef\xbc\x95", std::nullopt},  // a full-width five
+    };
+    for (const auto& c : cases) EXPECT_EQ(seconds(c.text, 86400), c.value) << "'" << c.text << "'";
 }
 
 TEST(CommandLineWordsTest, AUsageErrorIsTheReasonThenTheUsage) {

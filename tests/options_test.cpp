@@ -119,6 +119,112 @@ TEST(OptionsTest, BadOptionsGiveOneReasonAndTheUsage) {
     }
 }
 
+// Every number of the command line by one rule: whole numbers in decimal digits (after a '-'
+// where negatives are allowed), window ids in those or 0x hexadecimal, seconds in decimal
+// digits with an optional fraction; no spaces, no '+', nothing before or after. A value is
+// the same given as the next argument or after '='.
+TEST(OptionsTest, EveryNumberIsReadByOneRule) {
+    const char* const scaleSays = "--scale takes a whole number from 1 to 8";
+    const char* const seedSays = "--seed takes a whole number from -2147483648 to 4294967295";
+    const char* const holdSays = "--hold takes a number of seconds from 0 to 86400";
+    const char* const windowSays = "--window-id takes a window id, decimal or 0x hexadecimal";
+    const struct {
+        const char* option;
+        const char* text;
+        std::optional<double> value;  // none: refused
+        const char* refusal;
+    } cases[] = {
+        {"--scale", "2", 2, scaleSays},
+        {"--scale", "08", 8, scaleSays},
+        {"--scale", " 2", std::nullopt, scaleSays},
+        {"--scale", "2 ", std::nullopt, scaleSays},
+        {"--scale", "+2", std::nullopt, scaleSays},
+        {"--scale", "0x2", std::nullopt, scaleSays},
+        {"--scale", "2.0", std::nullopt, scaleSays},
+        {"--scale", "", std::nullopt, scaleSays},
+        {"--seed", "7", 7, seedSays},
+        {"--seed", "-7", -7, seedSays},
+        {"--seed", "007", 7, seedSays},
+        {"--seed", " 7", std::nullopt, seedSays},
+        {"--seed", "+7", std::nullopt, seedSays},
+        {"--seed", "0x7", std::nullopt, seedSays},
+        {"--seed", "7e0", std::nullopt, seedSays},
+        {"--seed", "", std::nullopt, seedSays},
+        {"--hold", "3", 3, holdSays},
+        {"--hold", "2.5", 2.5, holdSays},
+        {"--hold", "0", 0, holdSays},
+        {"--hold", " 5", std::nullopt, holdSays},
+        {"--hold", "5 ", std::nullopt, holdSays},
+        {"--hold", "+5", std::nullopt, holdSays},
+        {"--hold", "0x10", std::nullopt, holdSays},
+        {"--hold", "1e2", std::nullopt, holdSays},
+        {"--hold", ".5", std::nullopt, holdSays},
+        {"--hold", "inf", std::nullopt, holdSays},
+        {"--hold", "", std::nullopt, holdSays},
+        {"--window-id", "42", 42, windowSays},
+        {"--window-id", "0x2a", 42, windowSays},
+        {"--window-id", "0X2A", 42, windowSays},
+        {"--window-id", " 42", std::nullopt, windowSays},
+        {"--window-id", "+42", std::nullopt, windowSays},
+        {"--window-id", "-0x2a", std::nullopt, windowSays},
+        {"--window-id", "0x 2a", std::nullopt, windowSays},
+        {"--window-id", "42.0", std::nullopt, windowSays},
+        {"--window-id", "", std::nullopt, windowSays},
+    };
+    for (const auto& c : cases) {
+        const std::string option = c.option;
+        const bool demoOnly = option == "--hold" || option == "--window-id";
+        for (const bool withEquals : {false, true}) {
+            std::vector<std::string> arguments;
+            if (withEquals) {
+                arguments = {option + "=" + c.text};
+            } else {
+                arguments = {option, c.text};
+            }
+            if (demoOnly) arguments.push_back("--demo");
+            const CommandLine line = parse(arguments);
+            const std::string said = ::testing::PrintToString(arguments);
+            if (!c.value) {
+                EXPECT_FALSE(line.options) << said;
+                EXPECT_EQ(line.status, 2) << said;
+                EXPECT_EQ(line.err.substr(0, line.err.find('\n')),
+                          std::string("fogloom: ") + c.refusal + ", not '" + c.text + "'")
+                    << said;
+                continue;
+            }
+            ASSERT_TRUE(line.options) << said << ": " << line.err;
+            const Options& read = *line.options;
+            const double value = option == "--scale"  ? read.scale
+                                 : option == "--seed" ? static_cast<double>(read.seed.value_or(-1))
+                                 : option == "--hold" ? read.holdSeconds
+                                                      : read.hostWindow.value_or(0);
+            EXPECT_EQ(value, *c.value) << said;
+        }
+    }
+}
+
+// "--scale= 2" is the empty scale and a stray "2", never a scale of 2.
+TEST(OptionsTest, AValueGivenWithEqualsIsThatValue) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* reason;
+    } cases[] = {
+        {{"--scale=", "2"}, "--scale takes a whole number from 1 to 8, not ''"},
+        {{"--seed=", "7"}, "--seed takes a whole number from -2147483648 to 4294967295, not ''"},
+        {{"--demo", "--hold=", "3"}, "--hold takes a number of seconds from 0 to 86400, not ''"},
+        {{"--seed=-x"}, "--seed takes a whole number from -2147483648 to 4294967295, not '-x'"},
+        {{"--save="}, "--save needs a folder"},
+        {{"--save=", "x"}, "unexpected argument 'x'"},
+        {{"--save", "-x"}, "--save needs a value"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.arguments);
+        EXPECT_FALSE(line.options) << c.reason;
+        EXPECT_EQ(line.status, 2) << c.reason;
+        EXPECT_EQ(line.err.substr(0, line.err.find('\n')), std::string("fogloom: ") + c.reason);
+    }
+}
+
 TEST(OptionsTest, TheDemoTakesAWindowToDrawInFromTheFlagOrTheVariable) {
     const struct {
         std::vector<std::string> arguments;
@@ -212,6 +318,17 @@ TEST_F(SaveFolderTest, AMissingFolderIsMadeWithItsParents) {
         EXPECT_TRUE(std::filesystem::is_directory(wanted)) << wanted.size() << " characters";
         EXPECT_EQ(line.out + line.err, "");
     }
+}
+
+TEST_F(SaveFolderTest, AFolderGivenWithEqualsMayStartWithADash) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    const CommandLine line = parse({"--save=-x"});
+    const bool made = std::filesystem::is_directory("-x");
+    std::filesystem::current_path(here);
+    ASSERT_TRUE(line.options) << line.err;
+    EXPECT_EQ(line.options->saveFolder, "-x");
+    EXPECT_TRUE(made);
 }
 
 TEST_F(SaveFolderTest, NothingIsMadeWhenTheCommandLineIsOtherwiseWrongOrOnlyAsks) {

@@ -43,6 +43,9 @@ constexpr int MaxLayers = 1000;
 constexpr int MaxJobs = 1024;
 constexpr long long LowestSeed = -2147483648LL;
 constexpr long long HighestSeed = 4294967295LL;
+constexpr long long MaxState = 0xFFFFFFFFLL;
+constexpr int MinScale = fogloom::files::MinScale;
+constexpr int MaxScale = fogloom::files::MaxScale;
 
 // Set by SIGINT and SIGTERM: no picture starts after it, and the ones under way are dropped.
 std::atomic<int> stopSignal{0};
@@ -73,6 +76,7 @@ struct Request {
 
 std::vector<const fogloom::ShapeRecipe*> parseKinds(const std::string& text) {
     std::vector<const fogloom::ShapeRecipe*> kinds;
+    if (text.empty()) throw UsageError{"--kind takes a kind, a comma list of kinds or all, not ''"};
     if (text == "all") {
         for (const fogloom::ShapeRecipe& recipe : fogloom::shapeRecipes()) kinds.push_back(&recipe);
         return kinds;
@@ -94,45 +98,41 @@ std::vector<const fogloom::ShapeRecipe*> parseKinds(const std::string& text) {
     return kinds;
 }
 
-// "A-B", both whole numbers (either may be negative), A <= B.
-std::pair<long long, long long> parseSeedRange(const std::string& text) {
+// "A-B", both whole numbers (either may be negative); none when the text is no such range.
+std::optional<std::pair<long long, long long>> seedRange(std::string_view text) {
     const std::size_t dash = text.find('-', text.empty() || text[0] != '-' ? 0 : 1);
-    const auto first =
-        dash == std::string::npos ? std::nullopt : wholeNumber(text.substr(0, dash), LowestSeed, HighestSeed);
-    const auto last =
-        dash == std::string::npos ? std::nullopt : wholeNumber(text.substr(dash + 1), LowestSeed, HighestSeed);
-    if (!first || !last) throw UsageError{"--seeds takes a range A-B of whole numbers from -2147483648 to 4294967295"};
-    if (*first > *last) throw UsageError{"--seeds " + text + " is reversed: it holds no seed"};
-    return {*first, *last};
+    if (dash == std::string_view::npos) return std::nullopt;
+    const auto first = wholeNumber(text.substr(0, dash), LowestSeed, HighestSeed);
+    const auto last = wholeNumber(text.substr(dash + 1), LowestSeed, HighestSeed);
+    if (!first || !last) return std::nullopt;
+    return std::pair{*first, *last};
 }
 
-// Fills {kind}, {seed} and {layers} into a file name pattern.
+// Fills {kind}, {seed} and {layers} into a file name pattern. A '{' always opens one of
+// them: any other field ({Kind}, {}, {x}) and a '{' left open are usage errors.
 std::string expand(const std::string& pattern, const char* option, const Job& job, int layers) {
+    constexpr char Known[] = "use {kind}, {seed} or {layers}";
     std::string name;
     for (std::size_t i = 0; i < pattern.size();) {
-        if (pattern[i] == '{') {
-            const std::size_t close = pattern.find('}', i);
-            const std::string field = close == std::string::npos ? "" : pattern.substr(i + 1, close - i - 1);
-            if (field == "kind") {
-                name += job.recipe->name;
-            } else if (field == "layers") {
-                name += std::to_string(layers);
-            } else if (field == "seed") {
-                if (job.state) throw UsageError{std::string(option) + " uses {seed}, but --state gives no seed"};
-                name += std::to_string(job.seed);
-            } else if (close != std::string::npos && !field.empty() &&
-                       field.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string::npos) {
-                throw UsageError{std::string(option) + " has an unknown field {" + field +
-                                 "}: use {kind}, {seed} or {layers}"};
-            } else {
-                name += '{';
-                ++i;
-                continue;
-            }
-            i = close + 1;
-        } else {
+        if (pattern[i] != '{') {
             name += pattern[i++];
+            continue;
         }
+        const std::size_t close = pattern.find('}', i);
+        if (close == std::string::npos)
+            throw UsageError{std::string(option) + " has a { that is not closed in '" + pattern + "': " + Known};
+        const std::string field = pattern.substr(i + 1, close - i - 1);
+        if (field == "kind") {
+            name += job.recipe->name;
+        } else if (field == "layers") {
+            name += std::to_string(layers);
+        } else if (field == "seed") {
+            if (job.state) throw UsageError{std::string(option) + " uses {seed}, but --state gives no seed"};
+            name += std::to_string(job.seed);
+        } else {
+            throw UsageError{std::string(option) + " has an unknown field {" + field + "}: " + Known};
+        }
+        i = close + 1;
     }
     return name;
 }
@@ -154,45 +154,46 @@ void checkExtension(const std::string& name, const char* option, const char* for
                      extension};
 }
 
-Request parseRequest(const std::string& kindText, const std::string& layersText, const std::string& seedText,
-                     const std::string& seedsText, const std::string& stateText, Request request,
-                     const std::string& scaleText, const std::string& jobsText) {
-    if (kindText.empty()) throw UsageError{"--kind is required"};
-    request.kinds = parseKinds(kindText);
-    if (layersText.empty()) throw UsageError{"--layers is required"};
-    const auto layers = wholeNumber(layersText, 1, MaxLayers);
-    if (!layers) throw UsageError{"--layers takes a whole number from 1 to 1000"};
-    request.layers = static_cast<int>(*layers);
-    const int given = !seedText.empty() + !seedsText.empty() + !stateText.empty();
-    if (given == 0) throw UsageError{"one of --seed, --seeds and --state is required"};
-    if (given > 1) throw UsageError{"--seed, --seeds and --state exclude each other"};
-    if (!seedText.empty()) {
-        const auto seed = wholeNumber(seedText, LowestSeed, HighestSeed);
-        if (!seed) throw UsageError{"--seed takes a whole number from -2147483648 to 4294967295"};
-        request.firstSeed = request.lastSeed = *seed;
-    } else if (!seedsText.empty()) {
-        std::tie(request.firstSeed, request.lastSeed) = parseSeedRange(seedsText);
+// What the command line gave: a value for every option given, none for the others.
+struct Given {
+    std::optional<std::string> kind, layers, seed, seeds, state, out, canvas, gif, scale, jobs;
+};
+
+// The values were judged as they were read (fogloom::cli::takes); what is left is how they
+// go together.
+Request parseRequest(const Given& given) {
+    Request request;
+    if (!given.kind) throw UsageError{"--kind is required"};
+    request.kinds = parseKinds(*given.kind);
+    if (!given.layers) throw UsageError{"--layers is required"};
+    request.layers = static_cast<int>(wholeNumber(*given.layers, 1, MaxLayers).value());
+    const int starts = given.seed.has_value() + given.seeds.has_value() + given.state.has_value();
+    if (starts == 0) throw UsageError{"one of --seed, --seeds and --state is required"};
+    if (starts > 1) throw UsageError{"--seed, --seeds and --state exclude each other"};
+    if (given.seed) {
+        request.firstSeed = request.lastSeed = wholeNumber(*given.seed, LowestSeed, HighestSeed).value();
+    } else if (given.seeds) {
+        std::tie(request.firstSeed, request.lastSeed) = seedRange(*given.seeds).value();
+        if (request.firstSeed > request.lastSeed)
+            throw UsageError{"--seeds " + *given.seeds + " is reversed: it holds no seed"};
     } else {
-        const auto state = fogloom::cli::wholeOrHexNumber(stateText, 0, 0xFFFFFFFFLL);
-        if (!state) throw UsageError{"--state takes a whole number from 0 to 4294967295 (or 0x0 to 0xFFFFFFFF)"};
-        request.state = static_cast<std::uint32_t>(*state);
+        request.state = static_cast<std::uint32_t>(fogloom::cli::wholeOrHexNumber(*given.state, 0, MaxState).value());
     }
     const long long pictures =
         static_cast<long long>(request.kinds.size()) * (request.lastSeed - request.firstSeed + 1);
     if (pictures > MaxPictures)
         throw UsageError{"that asks for " + std::to_string(pictures) + " pictures; at most 100000 in one call"};
-    const auto scale = wholeNumber(scaleText, fogloom::files::MinScale, fogloom::files::MaxScale);
-    if (!scale) throw UsageError{"--scale takes a whole number from 1 to 8"};
-    request.scale = static_cast<int>(*scale);
-    if (jobsText.empty()) {
-        request.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    } else {
-        const auto jobs = wholeNumber(jobsText, 1, MaxJobs);
-        if (!jobs) throw UsageError{"--jobs takes a whole number from 1 to 1024"};
-        request.jobs = static_cast<int>(*jobs);
-    }
-    if (request.out.empty() && request.canvas.empty() && request.gif.empty())
-        throw UsageError{"nothing to write: give --out, --canvas or --gif"};
+    if (given.scale) request.scale = static_cast<int>(wholeNumber(*given.scale, MinScale, MaxScale).value());
+    request.jobs = given.jobs ? static_cast<int>(wholeNumber(*given.jobs, 1, MaxJobs).value())
+                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // An empty name is a name given, and no file can have it.
+    for (const auto& [name, option] :
+         {std::pair{&given.out, "--out"}, {&given.canvas, "--canvas"}, {&given.gif, "--gif"}})
+        if (*name && (*name)->empty()) throw UsageError{std::string(option) + " needs a file name"};
+    if (!given.out && !given.canvas && !given.gif) throw UsageError{"nothing to write: give --out, --canvas or --gif"};
+    request.out = given.out.value_or("");
+    request.canvas = given.canvas.value_or("");
+    request.gif = given.gif.value_or("");
     checkExtension(request.out, "--out", "PNG", ".png");
     checkExtension(request.canvas, "--canvas", "PNG", ".png");
     checkExtension(request.gif, "--gif", "GIF", ".gif");
@@ -300,30 +301,44 @@ int main(int argc, char** argv) {
     app.set_help_flag();
     const auto* help = app.add_flag("-h,--help")->description("print this help and exit");
     const auto* version = app.add_flag("--version")->description("print the version and exit");
-    std::string kindText, layersText, seedText, seedsText, stateText, scaleText = "1", jobsText;
-    Request request;
-    app.add_option("--kind", kindText,
-                   "shape kinds, a comma list of circles, triangles, squares, rotated-squares, "
-                   "stars, hexagons, or all")
-        ->type_name("K[,K...]");
-    app.add_option("--layers", layersText, "layers of every picture, 1 to 1000")->type_name("N");
-    app.add_option("--seed", seedText, "random seed, a whole number from -2147483648 to 4294967295")->type_name("S");
-    app.add_option("--seeds", seedsText, "every seed from A to B inclusive, one picture of every kind each")
-        ->type_name("A-B");
-    app.add_option("--state", stateText,
-                   "start the generator from this 32-bit state, decimal or 0x..., instead of a seed "
-                   "(a PNG's State text)")
-        ->type_name("X");
-    app.add_option("--out", request.out, "PNG of the 272 x 480 screen after the last layer")->type_name("FILE.png");
-    app.add_option("--canvas", request.canvas, "PNG of the whole 544 x 960 canvas, margins included")
-        ->type_name("FILE.png");
-    app.add_option("--gif", request.gif,
-                   "animated GIF of the picture's growth: one frame a layer, 2/100 s each, the "
-                   "last held 3 s, looping")
-        ->type_name("FILE.gif");
-    app.add_option("--scale", scaleText, "every pixel an N x N block in PNG and GIF, 1 to 8 (default 1)")
-        ->type_name("N");
-    app.add_option("--jobs", jobsText, "pictures made at once on N threads (default: one per core)")->type_name("N");
+    std::string kindText, layersText, seedText, seedsText, stateText, outText, canvasText, gifText, scaleText, jobsText;
+    auto* kindOption = app.add_option("--kind", kindText,
+                                      "shape kinds, a comma list of circles, triangles, squares, rotated-squares, "
+                                      "stars, hexagons, or all")
+                           ->type_name("K[,K...]");
+    auto* layersOption = app.add_option("--layers", layersText, "layers of every picture, 1 to 1000")->type_name("N");
+    fogloom::cli::takesWholeNumber(*layersOption, 1, MaxLayers);
+    auto* seedOption = app.add_option("--seed", seedText, "random seed, a whole number from -2147483648 to 4294967295")
+                           ->type_name("S");
+    fogloom::cli::takesWholeNumber(*seedOption, LowestSeed, HighestSeed);
+    auto* seedsOption =
+        app.add_option("--seeds", seedsText, "every seed from A to B inclusive, one picture of every kind each")
+            ->type_name("A-B");
+    fogloom::cli::takes(*seedsOption, "a range A-B of whole numbers from -2147483648 to 4294967295",
+                        [](std::string_view text) { return seedRange(text).has_value(); });
+    auto* stateOption =
+        app.add_option("--state", stateText,
+                       "start the generator from this 32-bit state, decimal or 0x..., instead of a seed "
+                       "(a PNG's State text)")
+            ->type_name("X");
+    fogloom::cli::takes(
+        *stateOption, "a whole number from 0 to 4294967295 (or 0x0 to 0xFFFFFFFF)",
+        [](std::string_view text) { return fogloom::cli::wholeOrHexNumber(text, 0, MaxState).has_value(); });
+    auto* outOption =
+        app.add_option("--out", outText, "PNG of the 272 x 480 screen after the last layer")->type_name("FILE.png");
+    auto* canvasOption = app.add_option("--canvas", canvasText, "PNG of the whole 544 x 960 canvas, margins included")
+                             ->type_name("FILE.png");
+    auto* gifOption = app.add_option("--gif", gifText,
+                                     "animated GIF of the picture's growth: one frame a layer, 2/100 s each, the "
+                                     "last held 3 s, looping")
+                          ->type_name("FILE.gif");
+    auto* scaleOption =
+        app.add_option("--scale", scaleText, "every pixel an N x N block in PNG and GIF, 1 to 8 (default 1)")
+            ->type_name("N");
+    fogloom::cli::takesWholeNumber(*scaleOption, MinScale, MaxScale);
+    auto* jobsOption = app.add_option("--jobs", jobsText, "pictures made at once on N threads (default: one per core)")
+                           ->type_name("N");
+    fogloom::cli::takesWholeNumber(*jobsOption, 1, MaxJobs);
 
     if (const std::string problem = fogloom::cli::readArguments(app, std::vector<std::string>(argv + 1, argv + argc));
         !problem.empty())
@@ -334,10 +349,18 @@ int main(int argc, char** argv) {
         return fogloom::cli::answer("fogloom-render", text, outputClosed);
     }
 
-    std::vector<fogloom::tools::RenderJob> jobs;
+    const auto value = [](const CLI::Option* option, const std::string& text) {
+        return option->count() > 0 ? std::optional(text) : std::nullopt;
+    };
+    const Given given{value(kindOption, kindText),     value(layersOption, layersText), value(seedOption, seedText),
+                      value(seedsOption, seedsText),   value(stateOption, stateText),   value(outOption, outText),
+                      value(canvasOption, canvasText), value(gifOption, gifText),       value(scaleOption, scaleText),
+                      value(jobsOption, jobsText)};
+    Request request;
+    std::vector<fogloom::tools::RenderJob> pictures;
     try {
-        request = parseRequest(kindText, layersText, seedText, seedsText, stateText, request, scaleText, jobsText);
-        jobs = planJobs(request);
+        request = parseRequest(given);
+        pictures = planJobs(request);
     } catch (const UsageError& problem) {
         return usage(problem.reason);
     }
@@ -346,9 +369,9 @@ int main(int argc, char** argv) {
 
     const fogloom::tools::RenderSettings settings{request.layers, request.scale, request.jobs, fogloom::Version};
     std::optional<ProgressLine> line;
-    if (::isatty(STDOUT_FILENO) == 1) line.emplace(jobs.size());
+    if (::isatty(STDOUT_FILENO) == 1) line.emplace(pictures.size());
     const fogloom::tools::BatchResult result =
-        fogloom::tools::renderBatch(jobs, settings, stopSignal, [&](std::size_t written, bool last) {
+        fogloom::tools::renderBatch(pictures, settings, stopSignal, [&](std::size_t written, bool last) {
             if (line) line->show(written, last);
         });
 
@@ -358,7 +381,7 @@ int main(int argc, char** argv) {
     }
     if (const int signal = stopSignal.load(); signal != 0) {
         std::fprintf(stderr, "fogloom-render: stopped by %s after %zu of %zu pictures; those are whole\n",
-                     signal == SIGINT ? "SIGINT" : "SIGTERM", result.written, jobs.size());
+                     signal == SIGINT ? "SIGINT" : "SIGTERM", result.written, pictures.size());
         return 128 + signal;
     }
     return 0;

@@ -72,6 +72,78 @@ def run(tool, *args):
     return subprocess.run([tool, *args], capture_output=True, text=True, timeout=60)
 
 
+SEED_RANGE = "from -2147483648 to 4294967295"
+TAKES = {
+    "--layers": "a whole number from 1 to 1000",
+    "--seed": f"a whole number {SEED_RANGE}",
+    "--seeds": f"a range A-B of whole numbers {SEED_RANGE}",
+    "--state": "a whole number from 0 to 4294967295 (or 0x0 to 0xFFFFFFFF)",
+    "--scale": "a whole number from 1 to 8",
+    "--jobs": "a whole number from 1 to 1024",
+}
+
+
+def numbers_by_one_rule(tool, folder):
+    """Every number of the command line: decimal digits (after a '-' where negatives are
+    allowed), 0x hexadecimal for generator states only; no spaces, no '+', nothing around
+    them; the same given as the next argument or after '=', where an empty value is a value."""
+    out = os.path.join(folder, "numbers")
+    os.mkdir(out)
+    picture = os.path.join(out, "{seed}.png")
+    table = [
+        ("--layers", "1", True), ("--layers", "01", True), ("--layers", " 1", False), ("--layers", "+1", False),
+        ("--layers", "0x1", False), ("--layers", "1.0", False), ("--layers", "", False),
+        ("--seed", "-7", True), ("--seed", "007", True), ("--seed", " 7", False), ("--seed", "+7", False),
+        ("--seed", "0x7", False), ("--seed", "7 ", False), ("--seed", "", False),
+        ("--seeds", "-2--1", True), ("--seeds", "3-4", True), ("--seeds", "", False), ("--seeds", "1-+2", False),
+        ("--seeds", " 1-2", False), ("--seeds", "1 -2", False), ("--seeds", "0x1-2", False),
+        ("--state", "16", True), ("--state", "0x10", True), ("--state", "", False), ("--state", " 16", False),
+        ("--state", "+16", False), ("--state", "-0x10", False), ("--state", "0x", False),
+        ("--scale", "2", True), ("--scale", " 2", False), ("--scale", "+2", False), ("--scale", "2.0", False),
+        ("--scale", "", False),
+        ("--jobs", "1", True), ("--jobs", "+1", False), ("--jobs", "0x1", False), ("--jobs", "", False),
+    ]
+    for option, text, accepted in table:
+        start = [] if option in ("--seed", "--seeds", "--state") else ["--seed", "5"]
+        layers = [] if option == "--layers" else ["--layers", "1"]
+        name = os.path.join(out, "state.png") if option == "--state" else picture
+        for given in ([option, text], [f"{option}={text}"]):
+            result = run(tool, "--kind", "squares", *layers, *start, "--out", name, *given)
+            if accepted:
+                check(result.returncode == 0, f"{given}: status {result.returncode}, {result.stderr!r}")
+            else:
+                said = f"fogloom-render: {option} takes {TAKES[option]}, not '{text}'\nusage: fogloom-render "
+                check(result.returncode == 2 and result.stderr.startswith(said), f"{given}: {result.stderr!r}")
+        for name in os.listdir(out):
+            os.remove(os.path.join(out, name))
+
+    # A value after '=' is the whole value: "--scale= 2" is an empty scale, then a stray "2".
+    result = run(tool, "--kind", "squares", "--layers", "1", "--seed", "5", "--out", picture, "--scale=", "2")
+    check(result.returncode == 2 and result.stderr.startswith(f"fogloom-render: --scale takes {TAKES['--scale']}, not ''\n"),
+          f"--scale= 2: {result.stderr!r}")
+
+    # Names: a '{' opens one of {kind}, {seed} and {layers}, and nothing else.
+    known = "use {kind}, {seed} or {layers}"
+    names = [
+        ("--out", "{Kind}.png", f"--out has an unknown field {{Kind}}: {known}"),
+        ("--out", "{}.png", f"--out has an unknown field {{}}: {known}"),
+        ("--out", "{x}.png", f"--out has an unknown field {{x}}: {known}"),
+        ("--canvas", "{ seed}.png", f"--canvas has an unknown field {{ seed}}: {known}"),
+        ("--gif", "{kind}-{layers.gif", f"--gif has a {{ that is not closed in '{{kind}}-{{layers.gif': {known}"),
+        ("--out", "{.png", f"--out has a {{ that is not closed in '{{.png': {known}"),
+        ("--out", "", "--out needs a file name"),
+        ("--kind", "", "--kind takes a kind, a comma list of kinds or all, not ''"),
+    ]
+    for option, name, reason in names:
+        args = ["--kind", "squares", "--layers", "1", "--seed", "5"]
+        if option == "--kind":
+            args = ["--layers", "1", "--seed", "5", "--out", picture]
+        result = subprocess.run([tool, *args, option, name], capture_output=True, text=True, timeout=60, cwd=out)
+        check(result.returncode == 2 and result.stderr.startswith(f"fogloom-render: {reason}\nusage: fogloom-render "),
+              f"{option} {name!r}: {result.stderr!r}")
+        check(os.listdir(out) == [], f"{option} {name!r} wrote {os.listdir(out)}")
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
@@ -93,6 +165,8 @@ def main():
             check(result.returncode == 2, f"{args}: status {result.returncode}")
             check("usage: fogloom-render" in result.stderr, f"{args}: no usage message")
             check(not os.path.exists(out), f"{args}: wrote a picture anyway")
+
+        numbers_by_one_rule(tool, folder)
 
         # One layer of squares: the square lies where the seed's random values put it.
         seed = 20261210

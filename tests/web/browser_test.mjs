@@ -335,6 +335,11 @@ test('a bad parameter is said in one line on the page', async () => {
   const cases = [
     ['?seed=seven', "fogloom: --seed takes a whole number from -2147483648 to 4294967295, not 'seven'"],
     ['?demo=maybe', 'fogloom: --demo takes no value'],
+    // A parameter's value is the option's value, whatever it holds, judged by the one rule for numbers.
+    ['?seed=-x', "fogloom: --seed takes a whole number from -2147483648 to 4294967295, not '-x'"],
+    ['?seed=', "fogloom: --seed takes a whole number from -2147483648 to 4294967295, not ''"],
+    ['?demo&hold=%205', "fogloom: --hold takes a number of seconds from 0 to 86400, not ' 5'"],
+    ['?scale=0x2', "fogloom: --scale takes a whole number from 1 to 8, not '0x2'"],
   ];
   for (const [query, said] of cases) {
     const page = await open(query);
