@@ -140,12 +140,20 @@ std::optional<long long> wholeOrHexNumber(std::string_view text, long long low, 
 
 std::optional<double> seconds(std::string_view text, double most) {
     const std::size_t point = text.find('.');
-    if (!decimalDigits(text.substr(0, point))) return std::nullopt;
-    if (point != std::string_view::npos && !decimalDigits(text.substr(point + 1))) return std::nullopt;
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, problem] = std::from_chars(text.data(), end, value);
-    if (problem != std::errc() || stop != end || value > most) return std::nullopt;
+    const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+    if (point != std::string_view::npos && !decimalDigits(fraction)) return std::nullopt;
+    const auto whole = wholeNumber(text.substr(0, point), 0, static_cast<long long>(most));
+    if (!whole || text[0] == '-') return std::nullopt;
+    // The fraction's first digits as a whole number over a power of ten: 0.3 is 3 / 10, the
+    // nearest double to 0.3, as a literal would be. Digits past the 15th are too small to matter.
+    long long numerator = 0;
+    double denominator = 1;
+    for (const char digit : fraction.substr(0, 15)) {
+        numerator = numerator * 10 + (digit - '0');
+        denominator *= 10;
+    }
+    const double value = static_cast<double>(*whole) + static_cast<double>(numerator) / denominator;
+    if (value > most) return std::nullopt;
     return value;
 }
 
