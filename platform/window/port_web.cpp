@@ -28,7 +28,7 @@ public:
 void prepareVideo() {}
 
 // The page is there as long as the program runs.
-bool displayReachable(std::string&) { return true; }
+bool displayReachable(const char*, std::string&) { return true; }
 
 std::string videoFailure(const char*) { return SDL_GetError(); }
 

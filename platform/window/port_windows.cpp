@@ -15,7 +15,7 @@ namespace fogloom::platform {
 void prepareVideo() {}
 
 // The desktop is always there: there is no display to look for.
-bool displayReachable(std::string&) { return true; }
+bool displayReachable(const char*, std::string&) { return true; }
 
 // SDL's own words say what went wrong with its Windows video.
 std::string videoFailure(const char*) { return SDL_GetError(); }

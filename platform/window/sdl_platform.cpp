@@ -88,7 +88,7 @@ bool SdlPlatform::start(std::string& error) {
     std::setlocale(LC_CTYPE, "");
 
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (!isSet(asked) && !displayReachable(error)) return false;
+    if (!displayReachable(asked, error)) return false;
     prepareVideo();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = videoFailure(asked);

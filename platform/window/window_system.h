@@ -96,9 +96,10 @@ public:
 // the ways of theirs that SDL is not to take.
 void prepareVideo();
 
-// Before SDL starts, with no video driver asked for: false, with the reason, when there is
-// plainly no display to reach.
-bool displayReachable(std::string& error);
+// Before SDL starts, under the video driver `asked` (may be null: none was asked for): false,
+// with the reason in one line, when there is plainly no display to reach. What the window
+// system's libraries say of it on the way is the program's to say, not theirs.
+bool displayReachable(const char* asked, std::string& error);
 
 // Why SDL's video could not start under the video driver `asked` (may be null: none was
 // asked for), in the program's words where it knows better than SDL.

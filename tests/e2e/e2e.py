@@ -11,6 +11,7 @@ text cells, the menus) serve the other harnesses too.
 """
 import argparse
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -66,15 +67,16 @@ def changed(env, changes):
     return env
 
 
-def start_xvfb(desktop=DESKTOP):
+def start_xvfb(desktop=DESKTOP, auth=None):
     """An X server on a free display, answering clients; returns (process, display number).
+    With `auth`, an authority file, it answers only clients that hold one of its cookies.
 
     -noreset keeps the server from resetting whenever its last client leaves, which would
     turn away a client that connects at that moment."""
     read_fd, write_fd = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{desktop[0]}x{desktop[1]}x24",
-         "-nolisten", "tcp", "-noreset"],
+         "-nolisten", "tcp", "-noreset", *(["-auth", auth] if auth else [])],
         pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     with os.fdopen(read_fd) as f:
@@ -486,6 +488,75 @@ def scenario_messages(args):
             process.stderr.close()
         check(line == f'fogloom: the window is invisible under the video driver "{driver}"\n',
               f"{driver}: first line {line!r}")
+
+
+def write_authority(path):
+    """An X authority file of one MIT-MAGIC-COOKIE-1 for every display, as xauth writes them."""
+    def counted(data):
+        return len(data).to_bytes(2, "big") + data
+
+    with open(path, "wb") as f:
+        f.write((0xFFFF).to_bytes(2, "big") + counted(b"") + counted(b"") + counted(b"MIT-MAGIC-COOKIE-1") +
+                counted(os.urandom(16)))
+
+
+@SCENARIOS("unreachable-displays")
+def scenario_unreachable_displays(args):
+    """A display that can't be reached is said in one line of the program's own, which names it
+    and says why where that is known: a WAYLAND_DISPLAY that names a file, a named pipe or a
+    folder; a Wayland display with no XDG_RUNTIME_DIR; an X server that asks for an
+    authorization. libwayland's and Xlib's own lines never reach stderr."""
+    base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    folder = tempfile.mkdtemp(prefix="fogloom-displays-")
+    server = None
+    try:
+        plain, pipe, sub = (os.path.join(folder, name) for name in ("somefile", "fifo", "folder"))
+        open(plain, "w").close()
+        os.mkfifo(pipe)
+        os.mkdir(sub)
+        cases = [({"WAYLAND_DISPLAY": plain}, f'the Wayland display "{plain}": it is a file, not a socket'),
+                 ({"WAYLAND_DISPLAY": pipe}, f'the Wayland display "{pipe}": it is a named pipe, not a socket'),
+                 ({"WAYLAND_DISPLAY": sub}, f'the Wayland display "{sub}": it is a folder, not a socket'),
+                 ({"WAYLAND_DISPLAY": "wayland-0", "XDG_RUNTIME_DIR": None},
+                  'the Wayland display "wayland-0": XDG_RUNTIME_DIR is not set'),
+                 ({"SDL_VIDEODRIVER": "wayland", "XDG_RUNTIME_DIR": None},
+                  'the Wayland display "wayland-0": XDG_RUNTIME_DIR is not set'),
+                 ({"SDL_VIDEODRIVER": "wayland", "XDG_RUNTIME_DIR": folder, "WAYLAND_DISPLAY": "folder"},
+                  'the Wayland display "folder": it is a folder, not a socket')]
+        authority, wrong = os.path.join(folder, "authority"), os.path.join(folder, "wrong")
+        write_authority(authority)
+        write_authority(wrong)
+        server, number = start_xvfb(auth=authority)
+        none_given = f'the display ":{number}": it asks for an authorization, and none was given (see XAUTHORITY)'
+        refused = f'the display ":{number}": it refused the authorization it was given (see XAUTHORITY)'
+        for driver in (None, "x11"):
+            cases += [({"DISPLAY": f":{number}", "XAUTHORITY": plain, "SDL_VIDEODRIVER": driver}, none_given),
+                      ({"DISPLAY": f":{number}", "XAUTHORITY": wrong, "SDL_VIDEODRIVER": driver}, refused)]
+        cases.append(({"DISPLAY": f":{number}", "XAUTHORITY": plain, "WAYLAND_DISPLAY": sub},
+                      f'{none_given}; cannot connect to the Wayland display "{sub}": it is a folder, not a socket'))
+        for change, reason in cases:
+            result = subprocess.run([args.app], env=changed(base, change), capture_output=True, text=True, timeout=20)
+            expected = f"fogloom: cannot open a window: cannot connect to {reason}\n"
+            check((result.returncode, result.stderr) == (1, expected),
+                  f"{change}: status {result.returncode}, stderr {result.stderr!r}")
+        # The cookie that the server holds opens the window, with nothing said.
+        process = subprocess.Popen([args.app], env=changed(base, {"DISPLAY": f":{number}", "XAUTHORITY": authority}),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            env = changed(base, {"DISPLAY": f":{number}", "XAUTHORITY": authority})
+            wait_for(lambda: command(env, "xdotool", "search", "--name", "Fogloom", check_rc=False).strip(), 20,
+                     "the window on the display that asks for an authorization")
+        finally:
+            process.terminate()
+            process.wait(timeout=20)
+        said = process.stderr.read().decode(errors="replace")
+        process.stderr.close()
+        check(all(line.startswith("fogloom: ") for line in said.splitlines()), f"with the cookie: stderr {said!r}")
+    finally:
+        if server is not None:
+            server.terminate()
+            server.wait()
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def check_title_properties(session, window):

@@ -339,6 +339,32 @@ def scenario_wayland_messages(args):
     finally:
         session.close()
 
+    # An X display that turns the program away, beside a compositor: the window goes to the
+    # compositor, and Xlib's words about the refusal never reach stderr.
+    folder = tempfile.mkdtemp(prefix="fogloom-refusing-")
+    server = None
+    try:
+        authority = os.path.join(folder, "authority")
+        e2e.write_authority(authority)
+        server, number = e2e.start_xvfb(auth=authority)
+        session = WaylandSession(args.app, extra_env={"SDL_VIDEODRIVER": None, "DISPLAY": f":{number}",
+                                                      "XAUTHORITY": os.path.join(folder, "none")})
+        try:
+            window = session.window()
+            wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu beside a refusing X display")
+            session.key("7")
+            rc = session.app.wait(timeout=10)
+            err = session.stderr_text()
+            said = [line for line in err.splitlines() if not line.startswith("fogloom: no sound device")]
+            check((rc, said) == (0, []), f"beside a refusing X display: status {rc}, stderr {err!r}")
+        finally:
+            session.close()
+    finally:
+        if server is not None:
+            server.terminate()
+            server.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
 
 def main():
     parser = argparse.ArgumentParser()
