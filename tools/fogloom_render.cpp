@@ -12,7 +12,6 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,6 +22,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/command_line.h"
+#include "files/file_system.h"
 #include "files/png_file.h"
 #include "files/whole_file.h"
 #include "fogloom_version.h"
@@ -147,11 +147,42 @@ void checkExtension(const std::string& name, const char* option, const char* for
         std::equal(name.end() - static_cast<std::ptrdiff_t>(length), name.end(), extension,
                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
         return;
-    std::error_code ignored;
-    const auto type = std::filesystem::status(name, ignored).type();
-    if (type == std::filesystem::file_type::character || type == std::filesystem::file_type::fifo) return;
+    using fogloom::files::system::Kind;
+    Kind kind = Kind::Missing;
+    bool link = false;
+    if (fogloom::files::system::kindOf(name, kind, link) == 0 &&
+        (kind == Kind::Sink || kind == Kind::OwnOutput || kind == Kind::Pipe || kind == Kind::Device))
+        return;
     throw UsageError{std::string(option) + " names a " + format + " file, but '" + name + "' does not end in " +
                      extension};
+}
+
+// Whether `path` reaches this process's standard output through its entry for descriptor 1
+// (/dev/stdout, /dev/fd/1, /proc/self/fd/1, or a link to one of them) rather than naming a
+// file of its own. Where the system has no such entries, nothing does.
+bool reachesStandardOutput(std::string path) {
+    namespace system = fogloom::files::system;
+    std::string descriptors;
+    if (system::identity("/proc/self/fd", descriptors) != 0) return false;
+    for (int links = 0; links < 40; ++links) {
+        const std::size_t slash = path.find_last_of(system::PathSeparators);
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        std::string key;
+        if (path.substr(slash + 1) == "1" && system::identity(folder, key) == 0 && key == descriptors) return true;
+        std::string text;
+        if (system::readLink(path, text) != 0 || text.empty()) return false;  // no link: the end of the way
+        path = text[0] == '/' ? text : folder + "/" + text;
+    }
+    return false;
+}
+
+// With standard output closed at start (and put on the null device since), a name that
+// reaches it would take a picture nowhere: the first such name, or "".
+std::string closedOutputTarget(const std::vector<fogloom::tools::RenderJob>& pictures) {
+    for (const auto& picture : pictures)
+        for (const std::string* name : {&picture.out, &picture.canvas, &picture.gif})
+            if (!name->empty() && reachesStandardOutput(*name)) return *name;
+    return "";
 }
 
 // What the command line gave: a value for every option given, none for the others.
@@ -363,6 +394,13 @@ int main(int argc, char** argv) {
         pictures = planJobs(request);
     } catch (const UsageError& problem) {
         return usage(problem.reason);
+    }
+
+    if (outputClosed) {
+        if (const std::string name = closedOutputTarget(pictures); !name.empty()) {
+            std::fprintf(stderr, "fogloom-render: %s: standard output is closed\n", name.c_str());
+            return 1;
+        }
     }
 
     fogloom::platform::catchStopRequests(stopSignal);

@@ -144,6 +144,35 @@ def numbers_by_one_rule(tool, folder):
         check(os.listdir(out) == [], f"{option} {name!r} wrote {os.listdir(out)}")
 
 
+def closed_standard_output(tool, folder):
+    """With standard output closed at start, a name that reaches it (/dev/stdout, /dev/fd/1,
+    /proc/self/fd/1, a link to one of them) is a failure said in one line, status 1, and no
+    file of the call is written; /dev/null, named as itself, still takes the bytes."""
+    out = os.path.join(folder, "closed")
+    os.mkdir(out)
+    link = os.path.join(out, "link")
+    os.symlink("/dev/stdout", link)
+    canvas = os.path.join(out, "canvas.png")
+    picture = ["--kind", "circles", "--layers", "5", "--seed", "1"]
+
+    def closed(*args):
+        return subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh", tool, *args], capture_output=True, text=True,
+                              timeout=60)
+
+    for target in ("/dev/stdout", "/proc/self/fd/1", "/dev/fd/1", link):
+        for option in ("--out", "--gif"):
+            result = closed(*picture, option, target, "--canvas", canvas)
+            check((result.returncode, result.stderr) == (1, f"fogloom-render: {target}: standard output is closed\n"),
+                  f"{option} {target} >&-: status {result.returncode}, stderr {result.stderr!r}")
+            check(os.listdir(out) == ["link"], f"{option} {target} >&-: wrote {os.listdir(out)}")
+    result = closed(*picture, "--out", "/dev/null", "--canvas", canvas)
+    check((result.returncode, result.stderr) == (0, ""), f"--out /dev/null >&-: {result.returncode}, {result.stderr!r}")
+    check(os.path.exists(canvas), "--out /dev/null >&-: no canvas")
+    # Open, standard output takes the picture as ever.
+    result = subprocess.run([tool, *picture, "--out", "/dev/stdout"], capture_output=True, timeout=60)
+    check(result.returncode == 0 and result.stdout[:8] == b"\x89PNG\r\n\x1a\n", f"--out /dev/stdout: {result.stderr!r}")
+
+
 def main():
     tool = sys.argv[1]
     with tempfile.TemporaryDirectory() as folder:
@@ -167,6 +196,7 @@ def main():
             check(not os.path.exists(out), f"{args}: wrote a picture anyway")
 
         numbers_by_one_rule(tool, folder)
+        closed_standard_output(tool, folder)
 
         # One layer of squares: the square lies where the seed's random values put it.
         seed = 20261210
