@@ -311,8 +311,11 @@ const char* Description =
     "A seed gives the same picture on every machine; every file is written whole or not at all.\n";
 
 const char* Footer =
-    "File names may hold {kind}, {seed} and {layers}, filled in for every picture; with several\n"
-    "pictures they must give every file a name of its own.\n"
+    "File names may hold {kind}, {seed} and {layers}, filled in for every picture (any other\n"
+    "{...}, or a { left open, is refused); with several pictures they must give every file a\n"
+    "name of its own.\n"
+    "Numbers are decimal digits, after a '-' where negatives are allowed; --state also takes\n"
+    "0x and hexadecimal digits. No spaces, no '+'.\n"
     "Every PNG carries text chunks Kind, Layers, State and Version: --state with that State makes\n"
     "the picture again.\n"
     "An option that takes a value is given at most once.\n"
