@@ -1,7 +1,11 @@
 // Fogloom: a window of slowly growing, blurring pictures of grey shapes.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +23,8 @@ namespace {
 
 // What the program is called in what it says.
 constexpr const char* Program = "fogloom";
+// How long a screensaver's ending signal waits for the program to end on its own.
+constexpr auto EndingGrace = std::chrono::milliseconds(600);
 
 }  // namespace
 
@@ -42,25 +48,41 @@ int main(int argc, char** argv) {
     else
         fogloom::platform::endOnStopSignals(Program);
 
-    fogloom::platform::SdlPlatform platform(
-        Program, fogloom::screenFeed(),
-        fogloom::platform::WindowOptions{options.scale, options.fullscreen, fogloom::WindowIconSize,
-                                         fogloom::drawIcon(fogloom::WindowIconSize)});
+    // Made here and let go explicitly, so that a screensaver's ending can see it go.
+    std::optional<fogloom::platform::SdlPlatform> window;
+    window.emplace(Program, fogloom::screenFeed(),
+                   fogloom::platform::WindowOptions{options.scale, options.fullscreen, fogloom::WindowIconSize,
+                                                    fogloom::drawIcon(fogloom::WindowIconSize)});
+    fogloom::platform::SdlPlatform& platform = *window;
     std::string error;
     if (!platform.start(error)) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", Program, error.c_str());
         return 1;
     }
     std::thread ender;  // ends the program on a signal, when drawn in another program's window
+    // The window is let go (its display connections closed) and the program is about to end:
+    // the ender has nothing left to wait for.
+    std::promise<void> done;
+    std::mutex windowLock;  // held while the ender asks the window to finish, and while it goes
+    bool windowGone = false;
     if (options.hosted()) {
         if (!platform.showInHost(options.hostWindow, error)) {
             std::fprintf(stderr, "%s: %s\n", Program, error.c_str());
             return 2;
         }
-        ender = std::thread([&platform] {
+        ender = std::thread([&, ended = done.get_future()] {
             fogloom::platform::waitForEndSignal();
+            if (ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
             fogloom::requestEnd();
-            platform.finish();
+            {
+                std::lock_guard hold(windowLock);
+                if (!windowGone) platform.finish();
+            }
+            // A display server that stopped answering holds the window's thread in its call
+            // (drawing, or closing the connection) for as long as it pleases: the framework's
+            // signal ends the program all the same, with what must be done on any ending (the
+            // saver's temporaries) and status 0.
+            if (ended.wait_for(EndingGrace) == std::future_status::timeout) fogloom::platform::endProcess(0);
         });
     }
     fogloom::platform::install(platform);
@@ -85,7 +107,12 @@ int main(int argc, char** argv) {
     }
     program.join();
     if (ender.joinable()) {
-        // Done with the platform before it goes, whether a signal came or not.
+        {
+            std::lock_guard hold(windowLock);
+            windowGone = true;
+        }
+        window.reset();
+        done.set_value();
         fogloom::platform::wakeEndSignalWaiter(ender);
         ender.join();
     }

@@ -129,5 +129,62 @@ TEST(ScalingTest, ChangedAreas) {
     EXPECT_EQ(changesOf({{1, 1}, {2, 2}}, 2, 3), (Areas{{2, 2, 2, 2}}));
 }
 
+TEST(ShrinkingTest, TheScreenKeepsItsShapeAndIsCentredInATargetTooSmall) {
+    const struct {
+        int targetWidth, targetHeight;
+        TargetRect expected;
+    } cases[] = {
+        {152, 112, {44, 0, 63, 112}},  // a settings dialog's preview
+        {100, 480, {0, 152, 100, 176}},  {272, 479, {0, 0, 271, 479}},
+        {271, 1000, {0, 261, 271, 478}}, {1, 1, {0, 0, 1, 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shrunkPlace(272, 480, c.targetWidth, c.targetHeight), c.expected)
+            << c.targetWidth << " x " << c.targetHeight;
+}
+
+TEST(ShrinkingTest, EachPixelIsTheRoundedAverageOfItsBoxSoThinLinesFadeRatherThanVanish) {
+    // Four pixels into two: each the mean of its two, rounded.
+    const std::vector<std::uint32_t> pair = {0x000000, 0xFFFFFF, 0x102030, 0x112233};
+    std::vector<std::uint32_t> out(2, 0xDEAD);
+    EXPECT_EQ(shrinkArea(pair.data(), 4, 1, {0, 0, 3, 0}, out.data(), 2, 2, 1), (TargetRect{0, 0, 2, 1}));
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{0x808080, 0x112132}));
+
+    // A one-pixel white line across five black columns shrunk to two: both boxes take it in.
+    std::vector<std::uint32_t> line(5 * 2, 0);
+    line[2] = line[7] = 0xFFFFFF;
+    out.assign(2, 0xDEAD);
+    shrinkArea(line.data(), 5, 2, {0, 0, 4, 1}, out.data(), 2, 2, 1);
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{0x555555, 0x555555}));
+}
+
+TEST(ShrinkingTest, ShrinkingWhatChangedGivesWhatShrinkingEverythingGives) {
+    constexpr int Width = 272, Height = 480;
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(Width) * Height);
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFFFF;
+    };
+    for (auto& pixel : frame) pixel = next();
+    for (const TargetRect size : {TargetRect{0, 0, 63, 112}, TargetRect{0, 0, 100, 176}, TargetRect{0, 0, 271, 479}}) {
+        std::vector<std::uint32_t> kept(static_cast<std::size_t>(size.width) * size.height, 0);
+        shrinkArea(frame.data(), Width, Height, {0, 0, Width - 1, Height - 1}, kept.data(), size.width, size.width,
+                   size.height);
+        for (const ScreenArea changed : {ScreenArea{0, 0, 0, 0}, ScreenArea{100, 200, 117, 203},
+                                         ScreenArea{271, 479, 271, 479}, ScreenArea{5, 0, 5, 479}}) {
+            for (int y = changed.top; y <= changed.bottom; ++y)
+                for (int x = changed.left; x <= changed.right; ++x)
+                    frame[static_cast<std::size_t>(y) * Width + x] = next();
+            shrinkArea(frame.data(), Width, Height, changed, kept.data(), size.width, size.width, size.height);
+            std::vector<std::uint32_t> whole(kept.size(), 0);
+            shrinkArea(frame.data(), Width, Height, {0, 0, Width - 1, Height - 1}, whole.data(), size.width, size.width,
+                       size.height);
+            EXPECT_EQ(kept, whole) << size.width << " x " << size.height << " after a change at " << changed.left << ","
+                                   << changed.top;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fogloom::platform

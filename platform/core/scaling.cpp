@@ -65,6 +65,70 @@ void scaleArea(const std::uint32_t* frame, int width, const ScreenArea& area, co
     }
 }
 
+TargetRect shrunkPlace(int width, int height, int targetWidth, int targetHeight) {
+    TargetRect place;
+    // Width-bound when the target is narrower than the screen's shape, else height-bound.
+    if (static_cast<long long>(targetWidth) * height <= static_cast<long long>(targetHeight) * width) {
+        place.width = targetWidth;
+        place.height = static_cast<int>(static_cast<long long>(height) * targetWidth / width);
+    } else {
+        place.height = targetHeight;
+        place.width = static_cast<int>(static_cast<long long>(width) * targetHeight / height);
+    }
+    place.width = std::clamp(place.width, 1, std::max(targetWidth, 1));
+    place.height = std::clamp(place.height, 1, std::max(targetHeight, 1));
+    place.x = (targetWidth - place.width) / 2;
+    place.y = (targetHeight - place.height) / 2;
+    return place;
+}
+
+namespace {
+
+// The screen pixels [first, end) of one axis that the target pixel `at` of `count` covers,
+// in part or whole, when `size` screen pixels are shrunk to `count`.
+int boxFirst(int at, int size, int count) { return static_cast<int>(static_cast<long long>(at) * size / count); }
+int boxEnd(int at, int size, int count) {
+    return static_cast<int>((static_cast<long long>(at + 1) * size + count - 1) / count);
+}
+
+// The target pixels of one axis whose boxes meet the screen pixels first..last.
+void boxesMeeting(int first, int last, int size, int count, int& from, int& to) {
+    from = std::clamp(static_cast<int>(static_cast<long long>(first) * count / size), 0, count - 1);
+    while (from > 0 && boxEnd(from - 1, size, count) > first) --from;
+    to = std::clamp(static_cast<int>(static_cast<long long>(last) * count / size), 0, count - 1);
+    while (to + 1 < count && boxFirst(to + 1, size, count) <= last) ++to;
+}
+
+}  // namespace
+
+TargetRect shrinkArea(const std::uint32_t* frame, int width, int height, const ScreenArea& area, std::uint32_t* target,
+                      int targetPitch, int targetWidth, int targetHeight) {
+    if (targetWidth <= 0 || targetHeight <= 0) return {};
+    int left = 0, right = 0, top = 0, bottom = 0;
+    boxesMeeting(std::max(area.left, 0), std::min(area.right, width - 1), width, targetWidth, left, right);
+    boxesMeeting(std::max(area.top, 0), std::min(area.bottom, height - 1), height, targetHeight, top, bottom);
+    for (int y = top; y <= bottom; ++y) {
+        const int y0 = boxFirst(y, height, targetHeight), y1 = boxEnd(y, height, targetHeight);
+        std::uint32_t* out = target + static_cast<std::size_t>(y) * targetPitch;
+        for (int x = left; x <= right; ++x) {
+            const int x0 = boxFirst(x, width, targetWidth), x1 = boxEnd(x, width, targetWidth);
+            std::uint32_t red = 0, green = 0, blue = 0;
+            for (int row = y0; row < y1; ++row) {
+                const std::uint32_t* in = frame + static_cast<std::size_t>(row) * width;
+                for (int column = x0; column < x1; ++column) {
+                    red += (in[column] >> 16) & 0xFF;
+                    green += (in[column] >> 8) & 0xFF;
+                    blue += in[column] & 0xFF;
+                }
+            }
+            const std::uint32_t count = static_cast<std::uint32_t>((y1 - y0) * (x1 - x0));
+            const auto mean = [&](std::uint32_t sum) { return (sum + count / 2) / count; };
+            out[x] = (mean(red) << 16) | (mean(green) << 8) | mean(blue);
+        }
+    }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
 std::vector<ScreenArea> takeChanges(const std::uint32_t* incoming, std::uint32_t* frame, int width, int first, int last,
                                     int gap, std::size_t most) {
     std::vector<ScreenArea> done;

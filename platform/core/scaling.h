@@ -1,7 +1,8 @@
 // Showing the 272 x 480 screen larger: every pixel an N x N block, nearest neighbour, the
 // picture placed at an offset in a bigger target (the window, or a whole display) and cut
-// at its edges; and finding the parts of a screen that changed, so that only those are
-// widened and handed on. Plain memory in and out, so it can be checked without a window.
+// at its edges; or smaller, in a target too small for it, each pixel an average of a box; and finding the parts of a
+// screen that changed, so that only those are widened and handed on. Plain memory in and out, so it can be checked
+// without a window.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,18 @@ TargetRect targetRect(const Placement& placement, const ScreenArea& area, int ta
 // once and the widened row repeated for the rest of its block.
 void scaleArea(const std::uint32_t* frame, int width, const ScreenArea& area, const Placement& placement,
                std::uint32_t* target, int targetPitch, int targetWidth, int targetHeight);
+
+// Where a width x height screen goes in a target too small for it at scale 1: shrunk to the
+// largest size with the screen's shape that fits (each side at least 1), centred.
+TargetRect shrunkPlace(int width, int height, int targetWidth, int targetHeight);
+
+// Writes into `target` (the whole width x height `frame` shrunk to targetWidth x
+// targetHeight, `targetPitch` pixels a row) every target pixel whose box of screen pixels
+// meets `area`: each is the average of the screen pixels its box covers, channel by
+// channel, rounded, so that thin lines fade instead of vanishing. Returns the target pixels
+// written.
+TargetRect shrinkArea(const std::uint32_t* frame, int width, int height, const ScreenArea& area, std::uint32_t* target,
+                      int targetPitch, int targetWidth, int targetHeight);
 
 // Takes rows first..last of `incoming` into `frame` (both `width` pixels a row) and returns
 // rectangles that cover every pixel that changed: per row the runs of changed pixels

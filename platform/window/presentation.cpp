@@ -13,6 +13,9 @@ namespace {
 // this in one refresh are shown as the one that bounds them.
 constexpr int ChangeGap = 16;
 constexpr std::size_t MostChanges = 32;
+// However large another program's window, the screen is shown at most this many times over:
+// a wall of a display gets a picture of 2176 x 3840, and black around it.
+constexpr int MostHostScale = 8;
 
 }  // namespace
 
@@ -96,9 +99,10 @@ void Presentation::refresh(SDL_Window* window, int scale) {
     }
 }
 
-// The screen in another program's window: placed anew when the window's size changes,
-// handed over whole when the window lost what it showed, and otherwise as the screen
-// changes.
+// The screen in another program's window: placed anew when the window's size changes (at the
+// largest whole scale it holds, at most MostHostScale, or shrunk to fit a window smaller than
+// the screen), handed over whole when the window lost what it showed, and otherwise as the
+// screen changes.
 bool Presentation::refresh(HostWindow& host) {
     const HostWindow::News news = host.look();
     if (news.gone) return false;
@@ -106,21 +110,38 @@ bool Presentation::refresh(HostWindow& host) {
     bool everything = showEverything_;
     bool showAll = news.exposed;
     if (news.resized || !hostPlaced_) {
-        const int scale = fittingScale(width_, height_, host.width(), host.height(), host.height());
-        placement_ = centred(width_, height_, scale, host.width(), host.height());
-        std::fill(host.pixels(), host.pixels() + static_cast<std::size_t>(host.pitch()) * host.height(), 0u);
+        shrunk_ = host.width() < width_ || host.height() < height_;
+        if (shrunk_) {
+            const TargetRect place = shrunkPlace(width_, height_, host.width(), host.height());
+            placement_ = {1, place.x, place.y};
+            hostImageWidth_ = place.width;
+            hostImageHeight_ = place.height;
+        } else {
+            const int scale = fittingScale(width_, height_, host.width(), host.height(), MostHostScale);
+            placement_ = centred(width_, height_, scale, host.width(), host.height());
+            hostImageWidth_ = width_ * scale;
+            hostImageHeight_ = height_ * scale;
+        }
+        host.place(placement_.left, placement_.top, hostImageWidth_, hostImageHeight_);
         hostPlaced_ = true;
         everything = true;
         showAll = true;
     }
     const std::vector<ScreenArea> areas = takeScreen(everything);
     for (const ScreenArea& area : areas) {
-        scaleArea(frame_.data(), width_, area, placement_, host.pixels(), host.pitch(), host.width(), host.height());
-        if (showAll) continue;
-        const TargetRect rect = targetRect(placement_, area, host.width(), host.height());
-        host.show(rect.x, rect.y, rect.width, rect.height);
+        TargetRect rect;
+        if (shrunk_) {
+            rect = shrinkArea(frame_.data(), width_, height_, area, host.pixels(), host.pitch(), hostImageWidth_,
+                              hostImageHeight_);
+        } else {
+            const Placement inPart{placement_.scale, 0, 0};
+            scaleArea(frame_.data(), width_, area, inPart, host.pixels(), host.pitch(), hostImageWidth_,
+                      hostImageHeight_);
+            rect = targetRect(inPart, area, hostImageWidth_, hostImageHeight_);
+        }
+        if (!showAll) host.show(rect.x, rect.y, rect.width, rect.height);
     }
-    if (showAll) host.show(0, 0, host.width(), host.height());
+    if (showAll) host.showAll();
     if (showAll || !areas.empty()) host.flush();
     return true;
 }

@@ -25,7 +25,7 @@ class HostWindow {
 public:
     // What the window system said about the window since the last look.
     struct News {
-        bool resized = false;  // a new size: pixels() is new, black, and the window shows none of it yet
+        bool resized = false;  // a new size: the screen is to be placed in it again
         bool exposed = false;  // the window shows what it held no longer: hand it all over again
         bool gone = false;     // the window is no more (its owner destroyed it)
     };
@@ -33,11 +33,18 @@ public:
     virtual News look() = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;
-    // The pixels the window is given, XRGB8888, pitch() pixels a row.
+    // Where the screen goes in the window, inside it: pixels are kept for that part alone,
+    // however large the window, and everything around it is black. Afresh, black, until
+    // shown.
+    virtual void place(int left, int top, int width, int height) = 0;
+    // The placed part's pixels, XRGB8888, pitch() pixels a row.
     virtual std::uint32_t* pixels() = 0;
     virtual int pitch() const = 0;
-    // Hands a rectangle of pixels() to the window; `flush` after the last of a refresh.
+    // Hands a rectangle of the placed part (in its own coordinates) to the window.
     virtual void show(int x, int y, int width, int height) = 0;
+    // Hands all of the window over again: the black around the placed part, and the part.
+    virtual void showAll() = 0;
+    // After the last show of a refresh.
     virtual void flush() = 0;
 };
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <vector>
 
+#include "platform/system/pages.h"
 #include "platform/window/linux_window_systems.h"
 #include "platform/window/window_system.h"
 
@@ -60,16 +60,25 @@ Channel channelOf(unsigned long mask) {
 class X11HostWindow final : public HostWindow {
 public:
     X11HostWindow(Display* display, ::Window window, const XWindowAttributes& attributes)
-        : display_(display), window_(window), visual_(attributes.visual), depth_(attributes.depth) {
+        : display_(display),
+          window_(window),
+          visual_(attributes.visual),
+          depth_(attributes.depth),
+          width_(std::max(attributes.width, 1)),
+          height_(std::max(attributes.height, 1)) {
         gc_ = XCreateGC(display_, window_, 0, nullptr);
         red_ = channelOf(visual_->red_mask);
         green_ = channelOf(visual_->green_mask);
         blue_ = channelOf(visual_->blue_mask);
-        resize(attributes.width, attributes.height);
+        // A window of 32 bits whose colours take 24 of them (a compositor's ARGB visual): the
+        // rest is alpha, and every pixel given is opaque.
+        const unsigned long colours = visual_->red_mask | visual_->green_mask | visual_->blue_mask;
+        if (depth_ == 32 && colours != 0xFFFFFFFFul) opaque_ = 0xFFFFFFFFul & ~colours;
+        XSetForeground(display_, gc_, opaque_);  // black
     }
 
     ~X11HostWindow() override {
-        dropImage();
+        dropPart();
         XFreeGC(display_, gc_);
         // The window stays as it is; only this connection's interest in it ends.
         XCloseDisplay(display_);
@@ -102,7 +111,10 @@ public:
         // A request that named the window after it went: the same news, come another way.
         if (hostError != 0) news.gone = true;
         if (!news.gone && (width != width_ || height != height_)) {
-            resize(width, height);
+            width_ = std::max(width, 1);
+            height_ = std::max(height, 1);
+            // What the old size needed goes back at once; place() takes what the new one needs.
+            dropPart();
             news.resized = true;
         }
         return news;
@@ -110,58 +122,94 @@ public:
 
     int width() const override { return width_; }
     int height() const override { return height_; }
-    std::uint32_t* pixels() override { return pixels_.data(); }
-    int pitch() const override { return width_; }
+
+    void place(int left, int top, int width, int height) override {
+        dropPart();
+        left_ = left;
+        top_ = top;
+        partWidth_ = std::max(width, 1);
+        partHeight_ = std::max(height, 1);
+        // Pixels of 32 bits with red, green and blue where XRGB8888 has them, in the
+        // machine's own byte order: the pixels are handed over as they are.
+        const bool littleEndian = ImageByteOrder(display_) == LSBFirst;
+        direct_ = !notDirect_ && red_.mask == 0xFF0000 && green_.mask == 0xFF00 && blue_.mask == 0xFF &&
+                  littleEndian == (std::endian::native == std::endian::little);
+        const std::size_t count = static_cast<std::size_t>(partWidth_) * partHeight_;
+        // Twice over when the window's pixels are laid out otherwise: the screen's, and the
+        // window's put together from them.
+        bytes_ = count * 4 * (direct_ ? 1 : 2);
+        pixels_ = static_cast<std::uint32_t*>(takePages(bytes_));
+        if (pixels_ == nullptr) {
+            bytes_ = 0;
+            partWidth_ = partHeight_ = 0;
+            return;
+        }
+        makeImage(direct_ ? pixels_ : pixels_ + count);
+        if (image_ != nullptr && direct_ && image_->bits_per_pixel != 32) {
+            // Not 32 bits a pixel after all: put together pixel by pixel, in memory of its own.
+            dropPart();
+            notDirect_ = true;
+            place(left, top, width, height);
+        }
+    }
+
+    std::uint32_t* pixels() override { return pixels_ != nullptr ? pixels_ : &nothing_; }
+    int pitch() const override { return partWidth_; }
 
     void show(int x, int y, int width, int height) override {
         if (image_ == nullptr || width <= 0 || height <= 0) return;
-        if (!direct_) {
+        for (int row = y; row < y + height; ++row) {
+            std::uint32_t* line = pixels_ + static_cast<std::size_t>(row) * partWidth_;
+            if (direct_) {
+                if (opaque_ != 0)
+                    for (int column = x; column < x + width; ++column)
+                        line[column] |= static_cast<std::uint32_t>(opaque_);
+                continue;
+            }
             // The window's pixels are laid out otherwise: each one put together from its channels.
-            for (int row = y; row < y + height; ++row)
-                for (int column = x; column < x + width; ++column)
-                    XPutPixel(image_, column, row, convert(pixels_[static_cast<std::size_t>(row) * width_ + column]));
+            for (int column = x; column < x + width; ++column) XPutPixel(image_, column, row, convert(line[column]));
         }
-        XPutImage(display_, window_, gc_, image_, x, y, x, y, static_cast<unsigned>(width),
+        XPutImage(display_, window_, gc_, image_, x, y, left_ + x, top_ + y, static_cast<unsigned>(width),
                   static_cast<unsigned>(height));
+    }
+
+    void showAll() override {
+        // The black around the screen is drawn by the server, from no pixels of ours.
+        const int right = left_ + partWidth_, bottom = top_ + partHeight_;
+        XRectangle around[4];
+        int count = 0;
+        const auto add = [&](int x, int y, int w, int h) {
+            if (w > 0 && h > 0)
+                around[count++] = {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(w),
+                                   static_cast<unsigned short>(h)};
+        };
+        add(0, 0, width_, top_);
+        add(0, bottom, width_, height_ - bottom);
+        add(0, top_, left_, partHeight_);
+        add(right, top_, width_ - right, partHeight_);
+        if (count > 0) XFillRectangles(display_, window_, gc_, around, count);
+        show(0, 0, partWidth_, partHeight_);
     }
 
     void flush() override { XFlush(display_); }
 
 private:
-    void resize(int width, int height) {
-        dropImage();
-        width_ = std::max(width, 1);
-        height_ = std::max(height, 1);
-        pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
-        // Pixels of 32 bits with red, green and blue where XRGB8888 has them, in the
-        // machine's own byte order: the pixels are handed over as they are.
-        const bool littleEndian = ImageByteOrder(display_) == LSBFirst;
-        direct_ = red_.mask == 0xFF0000 && green_.mask == 0xFF00 && blue_.mask == 0xFF &&
-                  littleEndian == (std::endian::native == std::endian::little);
-        char* data = nullptr;
-        if (direct_) {
-            data = reinterpret_cast<char*>(pixels_.data());
-        } else {
-            converted_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
-            data = converted_.data();
-        }
-        image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, data,
-                              static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
-        if (image_ != nullptr && direct_ && image_->bits_per_pixel != 32) {
-            // Not 32 bits a pixel after all: put together pixel by pixel.
-            dropImage();
-            direct_ = false;
-            converted_.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
-            image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, converted_.data(),
-                                  static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
-        }
+    void makeImage(std::uint32_t* data) {
+        image_ =
+            XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, reinterpret_cast<char*>(data),
+                         static_cast<unsigned>(partWidth_), static_cast<unsigned>(partHeight_), 32, 0);
     }
 
-    void dropImage() {
-        if (image_ == nullptr) return;
-        image_->data = nullptr;  // the pixels are the vectors', not Xlib's to free
-        XDestroyImage(image_);
-        image_ = nullptr;
+    void dropPart() {
+        if (image_ != nullptr) {
+            image_->data = nullptr;  // the pixels are ours, not Xlib's to free
+            XDestroyImage(image_);
+            image_ = nullptr;
+        }
+        if (pixels_ != nullptr) givePages(pixels_, bytes_);
+        pixels_ = nullptr;
+        bytes_ = 0;
+        partWidth_ = partHeight_ = 0;
     }
 
     unsigned long convert(std::uint32_t xrgb) const {
@@ -169,7 +217,8 @@ private:
             const unsigned long scaled = c.bits >= 8 ? value << (c.bits - 8) : value >> (8 - c.bits);
             return (scaled << c.shift) & c.mask;
         };
-        return place((xrgb >> 16) & 0xFF, red_) | place((xrgb >> 8) & 0xFF, green_) | place(xrgb & 0xFF, blue_);
+        return opaque_ | place((xrgb >> 16) & 0xFF, red_) | place((xrgb >> 8) & 0xFF, green_) |
+               place(xrgb & 0xFF, blue_);
     }
 
     Display* display_;
@@ -178,10 +227,16 @@ private:
     int depth_;
     GC gc_ = nullptr;
     Channel red_, green_, blue_;
-    int width_ = 0, height_ = 0;
-    std::vector<std::uint32_t> pixels_;
-    std::vector<char> converted_;  // the pixels in the window's own layout, when it differs
+    unsigned long opaque_ = 0;  // the alpha bits of an ARGB window, all set
+    int width_, height_;
+    // The screen's part of the window, and the memory behind it, taken from the system and
+    // given back whole when the window's size changes.
+    int left_ = 0, top_ = 0, partWidth_ = 0, partHeight_ = 0;
+    std::uint32_t* pixels_ = nullptr;
+    std::size_t bytes_ = 0;
+    std::uint32_t nothing_ = 0;  // pixels() when no memory could be had
     bool direct_ = false;
+    bool notDirect_ = false;  // the window's images are no 32 bits a pixel
     XImage* image_ = nullptr;
 };
 

@@ -4,9 +4,10 @@
  * shown, then reads commands from stdin, answering each with "ok":
  *   size W H   resizes the window
  *   destroy    destroys it
- * and ends at the end of stdin.
+ * and ends at the end of stdin. With "argb", the window has a visual of 32 bits whose top
+ * eight are alpha, as a compositing manager's windows have.
  *
- *   host_window WIDTH HEIGHT */
+ *   host_window WIDTH HEIGHT [argb] */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -16,8 +17,9 @@
 #include <time.h>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: host_window WIDTH HEIGHT\n");
+    const int argb = argc == 4 && strcmp(argv[3], "argb") == 0;
+    if (argc != 3 && !argb) {
+        fprintf(stderr, "usage: host_window WIDTH HEIGHT [argb]\n");
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -28,12 +30,27 @@ int main(int argc, char** argv) {
     const unsigned width = (unsigned)atoi(argv[1]), height = (unsigned)atoi(argv[2]);
     const int screen = DefaultScreen(display);
     /* A background of its own colour, so that what the guest paints black shows as its work. */
-    const Window window =
-        XCreateSimpleWindow(display, RootWindow(display, screen), 10, 10, width, height, 0, 0, 0x336699);
+    Window window = 0;
+    if (argb) {
+        XVisualInfo info;
+        if (!XMatchVisualInfo(display, screen, 32, TrueColor, &info)) {
+            fprintf(stderr, "host_window: no 32-bit visual\n");
+            return 1;
+        }
+        XSetWindowAttributes attributes;
+        memset(&attributes, 0, sizeof attributes);
+        attributes.colormap = XCreateColormap(display, RootWindow(display, screen), info.visual, AllocNone);
+        attributes.background_pixel = 0xFF336699;
+        attributes.border_pixel = 0;
+        window = XCreateWindow(display, RootWindow(display, screen), 10, 10, width, height, 0, 32, InputOutput,
+                               info.visual, CWColormap | CWBackPixel | CWBorderPixel, &attributes);
+    } else {
+        window = XCreateSimpleWindow(display, RootWindow(display, screen), 10, 10, width, height, 0, 0, 0x336699);
+    }
     XStoreName(display, window, "saver host");
     XSelectInput(display, window,
                  StructureNotifyMask | ExposureMask | KeyPressMask | ButtonPressMask | PointerMotionMask);
-    const Pixmap pixmap = XCreatePixmap(display, window, 8, 8, (unsigned)DefaultDepth(display, screen));
+    const Pixmap pixmap = XCreatePixmap(display, window, 8, 8, argb ? 32u : (unsigned)DefaultDepth(display, screen));
     /* A window manager that is still starting may lose the request to map it: asked again
      * every second until the window shows. */
     int mapped = 0;

@@ -11,6 +11,7 @@ import argparse
 import os
 import re
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -82,8 +83,8 @@ class Display:
 class Host:
     """host_window: a window of another program, with a pixmap beside it."""
 
-    def __init__(self, display, tool, width, height):
-        self.process = subprocess.Popen([tool, str(width), str(height)], env=display.env, stdin=subprocess.PIPE,
+    def __init__(self, display, tool, width, height, *visual):
+        self.process = subprocess.Popen([tool, str(width), str(height), *visual], env=display.env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline().split()
         check(len(line) == 2, "host_window did not start")
@@ -240,6 +241,154 @@ def scenario_hosted(args, wm=False):
                 check(rc == 0 and err == "", f"{what}: status {rc}, stderr {err!r}")
             finally:
                 stop(app)
+    finally:
+        display.close()
+
+
+def resident_kb(app):
+    with open(f"/proc/{app.pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def shrunk_picture(path, width, height):
+    """The picture as a window of width x height smaller than it shows it: its shape kept, as
+    large as fits, centred; each pixel the rounded average of the picture's pixels that its
+    box covers in part or whole. Returns (left, top, rows of (r, g, b))."""
+    data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                          timeout=60).stdout
+    if width * HEIGHT <= height * WIDTH:
+        w, h = width, HEIGHT * width // WIDTH
+    else:
+        w, h = WIDTH * height // HEIGHT, height
+    w, h = max(1, min(w, width)), max(1, min(h, height))
+
+    def box(at, size, count):
+        return at * size // count, -(-(at + 1) * size // count)
+
+    rows = []
+    for y in range(h):
+        y0, y1 = box(y, HEIGHT, h)
+        row = []
+        for x in range(w):
+            x0, x1 = box(x, WIDTH, w)
+            sums = [0, 0, 0]
+            for sy in range(y0, y1):
+                base = (sy * WIDTH) * 3
+                for sx in range(x0, x1):
+                    for c in range(3):
+                        sums[c] += data[base + sx * 3 + c]
+            n = (y1 - y0) * (x1 - x0)
+            row.append(tuple((v + n // 2) // n for v in sums))
+        rows.append(row)
+    return (width - w) // 2, (height - h) // 2, rows
+
+
+def shows_shrunk(display, window, expected, size):
+    """None when the window shows `expected` (from shrunk_picture) exactly, black around it."""
+    left, top, rows = expected
+    dump = display.dump(window)
+    if (dump.width, dump.height) != size:
+        return f"a dump of {dump.width}x{dump.height}"
+    for y in range(dump.height):
+        for x in range(dump.width):
+            inside = left <= x < left + len(rows[0]) and top <= y < top + len(rows)
+            want = rows[y - top][x - left] if inside else (0, 0, 0)
+            if dump.pixel(x, y) != want:
+                return f"pixel {x},{y} is {dump.pixel(x, y)}, not {want}"
+    return None
+
+
+@SCENARIOS("host-sizes")
+def scenario_host_sizes(args):
+    """Windows of every size and kind show the picture. Smaller than the screen (a settings
+    dialog's preview of 152 x 112, a narrow 200 x 600): the whole picture shrunk to fit,
+    averaged, centred on black. A 32-bit window with alpha: every pixel opaque. A wall of
+    7680 x 4320, and the largest window X11 has (32767 x 32767): memory for the picture at
+    8x alone, given back when the window shrinks to 300 x 500. A display server that stops
+    answering: SIGTERM still ends the program promptly, status 0."""
+    display = Display()
+    try:
+        def run_in(width, height, what, visual=()):
+            host = Host(display, args.host_tool, width, height, *visual)
+            folder = tempfile.TemporaryDirectory()
+            app = display.start(args.app, [*DEMO, "--window-id", str(host.window), "--save", folder.name])
+            return host, folder, app, saved_picture(folder.name, app)
+
+        for width, height in ((152, 112), (200, 600)):
+            what = f"a {width} x {height} window"
+            host, folder, app, picture = run_in(width, height, what)
+            try:
+                expected = shrunk_picture(picture, width, height)
+                last = [None]
+
+                def shown():
+                    last[0] = shows_shrunk(display, host.window, expected, (width, height))
+                    return last[0] is None
+                try:
+                    wait_for(shown, 10, what, interval=0.2)
+                except Failure:
+                    raise Failure(f"{what}: {last[0]}")
+                app.send_signal(signal.SIGTERM)
+                rc, err = ended(app, what)
+                check(rc == 0 and err == "", f"{what}: status {rc}, stderr {err!r}")
+            finally:
+                stop(app)
+                host.close()
+                folder.cleanup()
+
+        what = "a 300 x 500 ARGB window"
+        host, folder, app, picture = run_in(300, 500, what, ("argb",))
+        try:
+            wait_until_shown(display, host.window, picture, (300, 500), what)
+            dump = display.dump(host.window)
+            values = struct.unpack_from(f"{dump.order}{dump.bytes_per_line // 4 * dump.height}I", dump.pixels)
+            see_through = sum(1 for v in values if v >> 24 != 0xFF)
+            check(see_through == 0, f"{what}: {see_through} pixels are not opaque")
+        finally:
+            stop(app)
+            host.close()
+            folder.cleanup()
+
+        what = "a 7680 x 4320 window"
+        host, folder, app, picture = run_in(7680, 4320, what)
+        try:
+            time.sleep(1)
+            wall = resident_kb(app)
+            # The picture at 8x is 2176 x 3840 pixels, 33 MB; the window's 132 MB are not kept.
+            check(wall < 100_000, f"{what}: {wall} kB resident")
+            host.command("size 300 500")
+            wait_until_shown(display, host.window, picture, (300, 500), f"{what}, shrunk to 300 x 500")
+            small = resident_kb(app)
+            check(small < wall - 25_000, f"{what}: {wall} kB resident, still {small} kB once shrunk to 300 x 500")
+            host.command("size 32767 32767")
+            time.sleep(2)
+            largest = resident_kb(app)
+            check(app.poll() is None and largest < 100_000, f"32767 x 32767: {largest} kB resident, {app.poll()}")
+            print(f"resident: {wall} kB at 7680 x 4320, {small} kB at 300 x 500, {largest} kB at 32767 x 32767")
+            app.send_signal(signal.SIGTERM)
+            rc, err = ended(app, what)
+            check(rc == 0 and err == "", f"{what}: status {rc}, stderr {err!r}")
+        finally:
+            stop(app)
+            host.close()
+            folder.cleanup()
+
+        what = "a display server that stopped answering"
+        host, folder, app, picture = run_in(700, 600, what)
+        try:
+            wait_until_shown(display, host.window, picture, (700, 600), what)
+            display.xvfb.send_signal(signal.SIGSTOP)
+            try:
+                time.sleep(0.5)
+                app.send_signal(signal.SIGTERM)
+                rc, err = ended(app, what, timeout=5)
+                check(rc == 0 and err == "", f"{what}: status {rc}, stderr {err!r}")
+            finally:
+                display.xvfb.send_signal(signal.SIGCONT)
+        finally:
+            stop(app)
+            host.close()
+            folder.cleanup()
     finally:
         display.close()
 
