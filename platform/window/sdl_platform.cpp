@@ -237,6 +237,9 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
                    "\": " + (isSet(why) ? why : "it gives the window no surface to draw on");
         return false;
     }
+    // Where the pointer rests now, when the system says so before the pointer comes over the
+    // window.
+    pointerKnown_ = system_->seesPointerEverywhere() || SDL_GetMouseFocus() == w->window;
     SDL_GetGlobalMouseState(&pointerX_, &pointerY_);
     window_ = std::move(w);
     presentation_.newScreen(width, height);
@@ -344,10 +347,17 @@ void SdlPlatform::followDisplay() {
 }
 
 // The pointer is told of once it is more than a few pixels from where it rested when the
-// window opened, and from then on rests where it was told of.
+// window opened (or, where that was not known, where it first came over the window), and from
+// then on rests where it was told of.
 void SdlPlatform::followPointer() {
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
+    if (!pointerKnown_) {
+        pointerKnown_ = true;
+        pointerX_ = x;
+        pointerY_ = y;
+        return;
+    }
     const int dx = x - pointerX_, dy = y - pointerY_;
     if (dx * dx + dy * dy <= PointerSlack * PointerSlack) return;
     pointerX_ = x;

@@ -94,6 +94,7 @@ private:
     KeyModifiers lastModifiers_{};
     bool heldPress_ = false;           // the last key pressed was down before the window had the keyboard
     int pointerX_ = 0, pointerY_ = 0;  // where the pointer rested when the window opened
+    bool pointerKnown_ = true;         // whether it was known then, or has been since
     std::mutex requestLock_;
     std::condition_variable requestDone_;
     std::condition_variable wake_;  // a request came, or the end (waited on in another program's window)

@@ -69,6 +69,8 @@ public:
         return true;
     }
 
+    bool seesPointerEverywhere() override { return false; }
+
     void prepareWindow(SDL_Window* window) override {
         if (watch_) return;
         SDL_SysWMinfo info;

@@ -71,6 +71,9 @@ public:
     // Whether a message of the system's own says that the displays changed (a new size, a
     // display added or taken away).
     virtual bool displayChanged(const SDL_SysWMmsg&) { return false; }
+    // Whether the pointer's place is known wherever it is. When not (Wayland tells a program
+    // of the pointer only over its own windows), it is first known when it comes over one.
+    virtual bool seesPointerEverywhere() { return true; }
     // A new window, before it is shown: black until the screen is first drawn in it.
     virtual void prepareWindow(SDL_Window*) {}
     // Puts the caption on a window; `title` is Windows-1252.

@@ -270,6 +270,28 @@ def scenario_wayland_fullscreen(args):
         session.close()
 
 
+@SCENARIOS("wayland-demo-pointer")
+def scenario_wayland_demo_pointer(args):
+    """--fullscreen --demo under Wayland, a screensaver of its own: the pointer rests where
+    weston last had it, which the program first learns when its window comes under it; that
+    is no move, and the demo goes on. Moving the pointer over the window then ends the demo,
+    status 0."""
+    desktop = (1280, 1024)
+    session = WaylandSession(args.app, args=("--fullscreen", "--demo", "--quiet", "--seed", "7"), desktop=desktop)
+    try:
+        session.window(size=desktop)
+        time.sleep(4)
+        if session.app.poll() is not None:
+            raise Failure(f"the demo ended by itself: status {session.app.poll()}, stderr {session.stderr_text()!r}")
+        for step in range(1, 6):
+            session.x("xdotool", "mousemove", str(100 + 40 * step), "300")
+            time.sleep(0.05)
+        rc = session.app.wait(timeout=10)
+        check(rc == 0, f"moving the pointer: status {rc}, stderr {session.stderr_text()!r}")
+    finally:
+        session.close()
+
+
 @SCENARIOS("wayland-scale")
 def scenario_wayland_scale(args):
     """--scale 2 under Wayland, found with no video driver asked for (WAYLAND_DISPLAY set, no
