@@ -35,6 +35,13 @@ std::string systemPath(const std::string& path);
 // don't tell upper and lower case apart; POSIX ones compare bytes.
 std::string nameKey(const std::string& name);
 
+// Why the system takes no file or folder named `name` (one name of a path, no separator in
+// it), in words; "" when it takes it. Windows keeps device names (CON, NUL, COM1, ..., with an
+// extension as well), a few characters and names that end in a dot or a space for itself, in
+// every folder: "is a device name that Windows reserves", "has a character Windows does not
+// allow in file names: '*'". POSIX systems take every name.
+std::string nameProblem(const std::string& name);
+
 // The system's own words for an errno value, in lower case.
 std::string errorText(int error);
 
@@ -96,8 +103,12 @@ int lookUp(const Handle& folder, const std::string& name, bool& exists, bool& re
 // system has none, or where it could not be linked in later.
 int createUnnamed(const Handle& folder, Handle& file);
 bool unnamedUnsupported(int error);
-// A new file `name` in `folder`; EEXIST when the name is taken.
+// A new file `name` in `folder`, for a temporary: EEXIST when the name is taken. Where a
+// leading dot hides no name (Windows), the file is made hidden by the system's own mark.
 int createNamed(const Handle& folder, const std::string& name, Handle& file);
+// Gives the file `name` in `folder` that mark, or takes it away: a temporary loses it before it
+// takes its target's name, since a rename keeps it. 0 where names alone hide files.
+int setHidden(const Handle& folder, const std::string& name, bool hidden);
 // An existing target that is no regular file (a sink, the output pipe), opened to write into
 // it in place. Never blocks.
 int openInPlace(const std::string& path, Handle& file);

@@ -37,6 +37,11 @@ std::string systemPath(const std::string& path) { return path; }
 
 std::string nameKey(const std::string& name) { return name; }
 
+std::string nameProblem(const std::string&) { return ""; }
+
+// A leading dot hides a name: there is no mark to give or take.
+int setHidden(const Handle&, const std::string&, bool) { return 0; }
+
 int duplicate(const Handle& handle, Handle& copy) {
     int fd = ::fcntl(descriptor(handle), F_DUPFD_CLOEXEC, 0);
     if (fd < 0 && errno == EINVAL) fd = ::dup(descriptor(handle));  // a file system without it

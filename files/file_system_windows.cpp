@@ -1,14 +1,18 @@
 // The files library's calls on Windows. Paths are UTF-8 and reach the system through its
-// wide-character calls, so any name works whatever the code page. A folder is held open (and
-// so can't be removed or renamed meanwhile) and its files are named from the path the system
-// gives for the held folder. There are no unnamed files: temporaries get hidden names beside
-// the target. MoveFileExW with MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH puts a
-// temporary in the target's place in one step, on the disk when it returns; without
-// MOVEFILE_REPLACE_EXISTING it gives a name only when nothing has it (claimFiles).
+// wide-character calls, so any name works whatever the code page; a path longer than Windows'
+// old limit goes in its \\?\ form, which takes 32767 characters whatever the system's
+// long-path setting. A folder is held open (and so can't be removed or renamed meanwhile) and
+// its files are made, looked up, renamed, linked and removed relative to the held folder,
+// through the NT calls that take a folder's handle as the root of a name (what openat and
+// renameat are on POSIX systems): they go to that very folder, however long its path. There
+// are no unnamed files: temporaries get names beside the target, and the hidden attribute as
+// well, since a leading dot hides nothing here.
 #include <windows.h>
+#include <winternl.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "files/file_system.h"
 
@@ -36,6 +40,7 @@ std::string narrow(const std::wstring& text) {
 }
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 // The errno value that stands for a Windows error code, so that its reason reads as on every
 // other system.
@@ -49,7 +54,11 @@ int errnoFrom(DWORD error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_DRIVE:
-        case ERROR_BAD_NETPATH: return ENOENT;
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        // A name no folder can hold (checked before, where it could be: see nameProblem).
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME: return ENOENT;
         case ERROR_DIRECTORY: return ENOTDIR;
         case ERROR_WRITE_PROTECT: return EROFS;
         case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
@@ -65,13 +74,42 @@ int errnoFrom(DWORD error) {
         case ERROR_NOT_SUPPORTED:
         case ERROR_CALL_NOT_IMPLEMENTED: return EOPNOTSUPP;
         case ERROR_NOT_SAME_DEVICE: return EXDEV;
+        case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
         default: return EIO;
     }
 }
 
 int failure() { return errnoFrom(GetLastError()); }
+int failure(NTSTATUS status) { return errnoFrom(RtlNtStatusToDosError(status)); }
 
-bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+// The full path, as Windows makes it from a path by its text: the current folder (of the
+// drive named) before a relative path, "." and ".." taken out, "/" turned into "\".
+std::wstring fullPath(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return path;
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
+// Windows' calls take a path of up to 259 characters (a folder to be made, 247) unless it
+// comes in the \\?\ form, which takes 32767, whatever the system's long-path setting, but is
+// passed on as it is: it must be a full path, with no "." or ".." and no "/". A path that is
+// long once full is handed over so; a shorter one as it is, for Windows to read as it always
+// has.
+std::wstring systemName(const std::string& path) {
+    const std::wstring name = wide(path);
+    const std::wstring full = fullPath(name);
+    if (full.size() < MAX_PATH - 12) return name;
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+    return L"\\\\?\\" + full;
+}
 
 // Windows says "path not found" where a part of the path is a file; POSIX systems tell the
 // two apart, and so does the program.
@@ -85,37 +123,105 @@ int missingOrNotFolder(const std::wstring& path) {
     return ENOENT;
 }
 
-// The path of the folder held by `folder`, with `name` in it.
-std::wstring inFolder(const Handle& folder, const std::string& name) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(handleOf(folder), path.data(), static_cast<DWORD>(path.size()),
-                                                       FILE_NAME_NORMALIZED);
-        if (length == 0) return wide(name);  // the caller's calls then fail on their own
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(length + 1);
+// A name as the NT calls take it: counted, and relative to the folder that `folder` holds.
+class NameInFolder {
+public:
+    NameInFolder(const Handle& folder, const std::string& name) : text_(wide(name)) {
+        name_.Buffer = text_.data();
+        name_.Length = name_.MaximumLength = static_cast<USHORT>(text_.size() * sizeof(wchar_t));
+        InitializeObjectAttributes(&attributes_, &name_, OBJ_CASE_INSENSITIVE, handleOf(folder), nullptr);
     }
-    if (!path.empty() && !isSeparator(path.back())) path += L'\\';
-    return path + wide(name);
+    NameInFolder(const NameInFolder&) = delete;
+    NameInFolder& operator=(const NameInFolder&) = delete;
+    // More than a counted name holds (32767 characters): far beyond any file system's names.
+    bool tooLong() const { return text_.size() > 32767; }
+    OBJECT_ATTRIBUTES* attributes() { return &attributes_; }
+
+private:
+    std::wstring text_;
+    UNICODE_STRING name_{};
+    OBJECT_ATTRIBUTES attributes_{};
+};
+
+// Opens (or with FILE_CREATE makes) `name` in `folder`, for calls that wait for their end.
+int openIn(const Handle& folder, const std::string& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+           ULONG options, ULONG attributes, HANDLE& file) {
+    NameInFolder relative(folder, name);
+    if (relative.tooLong()) return ENAMETOOLONG;
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result =
+        NtCreateFile(&file, access | SYNCHRONIZE, relative.attributes(), &status, nullptr, attributes, share,
+                     disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    return NT_SUCCESS(result) ? 0 : failure(result);
 }
 
-// Moves `from` to `to`. Another program (a virus scanner, an indexer) or another thread of
-// this one may hold `to` open for a moment, which fails a replace on Windows: the move is
-// tried again for up to a second.
-int moveFile(const std::wstring& from, const std::wstring& to, DWORD flags) {
+constexpr ULONG ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens what `name` in `folder` is itself (a link is not followed) for `access`.
+int openNameIn(const Handle& folder, const std::string& name, ACCESS_MASK access, HANDLE& file) {
+    return openIn(folder, name, access, ShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT, 0, file);
+}
+
+// Whether `name` in `folder` is a folder.
+bool isFolderIn(const Handle& folder, const std::string& name) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (openNameIn(folder, name, FILE_READ_ATTRIBUTES, file) != 0) return false;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    return known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Gives the file open as `file` another name, `to` in `folder`: renamed (FileRenameInformation)
+// or linked (FileLinkInformation, whose fields are the same). Another program (a virus
+// scanner, an indexer) or another thread of this one may hold `to` open for a moment, which
+// fails a replace on Windows: the rename is tried again for up to a second.
+int nameIn(HANDLE file, const Handle& folder, const std::string& to, bool replace, FILE_INFORMATION_CLASS how) {
+    const std::wstring name = wide(to);
+    static_assert(sizeof(FILE_RENAME_INFORMATION) == sizeof(FILE_LINK_INFORMATION));
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
+    auto* information = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+    information->ReplaceIfExists = replace ? TRUE : FALSE;
+    information->RootDirectory = handleOf(folder);
+    information->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+    std::memcpy(information->FileName, name.data(), name.size() * sizeof(wchar_t));
     for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return 0;
-        const DWORD error = GetLastError();
+        IO_STATUS_BLOCK status{};
+        const NTSTATUS result =
+            NtSetInformationFile(file, &status, information, static_cast<ULONG>(buffer.size()), how);
+        if (NT_SUCCESS(result)) return 0;
+        const DWORD error = RtlNtStatusToDosError(result);
         const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-        const DWORD attributes = GetFileAttributesW(to.c_str());
-        if (busy && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            return EISDIR;
-        if (!busy || attempt == 200) return errnoFrom(error);
+        if (busy && isFolderIn(folder, to)) return EISDIR;
+        if (!busy || !replace || attempt == 200) return errnoFrom(error);
         Sleep(5);
     }
+}
+
+// `from` in `folder` named `to` as well (`how`: FileLinkInformation) or instead.
+int renameIn(const Handle& folder, const std::string& from, const std::string& to, bool replace,
+             FILE_INFORMATION_CLASS how) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const ACCESS_MASK access = how == FileRenameInformation ? DELETE : FILE_WRITE_ATTRIBUTES;
+    if (const int error = openNameIn(folder, from, access, file); error != 0) return error;
+    const int error = nameIn(file, folder, to, replace, how);
+    CloseHandle(file);
+    return error;
+}
+
+// The names Windows keeps for its devices, in any folder: CON, PRN, AUX, NUL, COM0 to COM9
+// and LPT0 to LPT9 (with ¹, ² and ³ as digits too), CONIN$ and CONOUT$.
+bool isDeviceName(std::string stem) {
+    for (char& c : stem) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (stem == device) return true;
+    }
+    if (stem.size() < 4 || (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)) return false;
+    const std::string digit = stem.substr(3);
+    return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xc2\xb9" || digit == "\xc2\xb2" ||
+           digit == "\xc2\xb3";
 }
 
 }  // namespace
@@ -147,19 +253,7 @@ std::size_t rootLength(const std::string& path) {
     return share(2);
 }
 
-std::string systemPath(const std::string& path) {
-    const std::wstring name = wide(path);
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) return path;
-        if (length < full.size()) {
-            full.resize(length);
-            return narrow(full);
-        }
-        full.resize(length);
-    }
-}
+std::string systemPath(const std::string& path) { return path.empty() ? path : narrow(fullPath(wide(path))); }
 
 // Folders compare names as their volume's table of upper case has it: the invariant one.
 std::string nameKey(const std::string& name) {
@@ -169,6 +263,25 @@ std::string nameKey(const std::string& name) {
     const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), static_cast<int>(text.size()),
                                      upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
     return length > 0 ? narrow(upper.substr(0, static_cast<std::size_t>(length))) : name;
+}
+
+std::string nameProblem(const std::string& name) {
+    if (name == "." || name == "..") return "";
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 32)
+            return "has a control character, which Windows does not allow in file names";
+        if (std::strchr("<>:\"/\\|?*", c) != nullptr)
+            return std::string("has a character Windows does not allow in file names: '") + c + "'";
+    }
+    // Windows takes a name's last dots and spaces off: "x." would be another file, "x".
+    if (!name.empty() && name.back() == '.') return "ends in a dot, which Windows takes off file names";
+    if (!name.empty() && name.back() == ' ') return "ends in a space, which Windows takes off file names";
+    // A device's name is the device whatever follows its first dot (NUL.png is NUL) on most
+    // systems, and on the newest still no name a program can be sure to open as a file.
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    if (isDeviceName(stem)) return "is a device name that Windows reserves";
+    return "";
 }
 
 std::string errorText(int error) {
@@ -189,18 +302,28 @@ int Handle::close() {
 
 int kindOf(const std::string& path, Kind& kind, bool& link) {
     link = false;
-    const std::wstring name = wide(path);
+    // A device's name alone is that device in every folder (C:\any\folder\CON is the
+    // console), whatever the system says of the name; only the \\?\ form names a file so.
+    const std::size_t last = path.find_last_of("/\\:");
+    const std::string lastName = path.substr(last == std::string::npos ? 0 : last + 1);
+    if (path.rfind("\\\\?\\", 0) != 0 && isDeviceName(lastName)) {
+        kind = _stricmp(lastName.c_str(), "NUL") == 0 ? Kind::Sink : Kind::Device;
+        return 0;
+    }
+    const std::wstring name = systemName(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) {
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+            error == ERROR_BAD_PATHNAME) {
             const int missing = error == ERROR_PATH_NOT_FOUND ? missingOrNotFolder(name) : ENOENT;
             if (missing != ENOENT) return missing;
             kind = Kind::Missing;
             return 0;
         }
-        // A device such as NUL has no attributes: it is asked what it is below.
-        if (error != ERROR_INVALID_PARAMETER && error != ERROR_INVALID_FUNCTION) return errnoFrom(error);
+        // A device such as NUL may have no attributes: it is asked what it is below.
+        if (error != ERROR_INVALID_PARAMETER && error != ERROR_INVALID_FUNCTION && error != ERROR_BAD_DEV_TYPE)
+            return errnoFrom(error);
     } else {
         link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -208,8 +331,8 @@ int kindOf(const std::string& path, Kind& kind, bool& link) {
             return 0;
         }
     }
-    const HANDLE file = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file =
+        CreateFileW(name.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         if (attributes != INVALID_FILE_ATTRIBUTES) {
             // There, but not to be opened (a link to nothing, a file locked for good).
@@ -224,8 +347,6 @@ int kindOf(const std::string& path, Kind& kind, bool& link) {
     switch (type) {
         case FILE_TYPE_DISK: kind = Kind::File; break;
         case FILE_TYPE_PIPE: kind = Kind::Pipe; break;
-        // The null device takes every write; a console is written where it is.
-        case FILE_TYPE_CHAR: kind = _wcsicmp(name.c_str(), L"NUL") == 0 ? Kind::Sink : Kind::Device; break;
         default: kind = Kind::Device; break;
     }
     return 0;
@@ -233,13 +354,15 @@ int kindOf(const std::string& path, Kind& kind, bool& link) {
 
 // Links are replaced, not followed: the program writes where the name is.
 int readLink(const std::string& path, std::string&) {
-    return GetFileAttributesW(wide(path).c_str()) == INVALID_FILE_ATTRIBUTES ? ENOENT : EINVAL;
+    return GetFileAttributesW(systemName(path).c_str()) == INVALID_FILE_ATTRIBUTES ? ENOENT : EINVAL;
 }
 
 int openFolder(const std::string& path, Handle& folder) {
-    const std::wstring name = wide(path);
-    const HANDLE handle = CreateFileW(name.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const std::wstring name = systemName(path);
+    // Enough to name files in it and to ask what it is; sharing all but its removal.
+    const HANDLE handle =
+        CreateFileW(name.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return error == ERROR_PATH_NOT_FOUND ? missingOrNotFolder(name) : errnoFrom(error);
@@ -265,11 +388,11 @@ int duplicate(const Handle& handle, Handle& copy) {
 
 // Windows has no call that asks: a hidden file is made there and goes again when closed.
 int canMakeFilesIn(const std::string& path) {
-    std::wstring probe = wide(path);
-    if (!probe.empty() && !isSeparator(probe.back())) probe += L'\\';
-    probe += L".fogloom-probe." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    std::string probe = path;
+    if (!probe.empty() && !isSeparator(probe.back())) probe += '\\';
+    probe += ".fogloom-probe." + std::to_string(GetCurrentProcessId()) + ".tmp";
     const HANDLE file =
-        CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        CreateFileW(systemName(probe).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -282,11 +405,15 @@ int canMakeFilesIn(const std::string& path) {
 
 int lookUp(const Handle& folder, const std::string& name, bool& exists, bool& regular, unsigned& mode) {
     exists = regular = false;
-    const DWORD attributes = GetFileAttributesW(inFolder(folder, name).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : errnoFrom(error);
-    }
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (const int error = openNameIn(folder, name, FILE_READ_ATTRIBUTES, file); error != 0)
+        return error == ENOENT ? 0 : error;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    const int error = known ? 0 : failure();
+    CloseHandle(file);
+    if (!known) return error;
+    const DWORD attributes = information.dwFileAttributes;
     exists = true;
     regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
     mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
@@ -298,17 +425,38 @@ int createUnnamed(const Handle&, Handle&) { return EOPNOTSUPP; }
 bool unnamedUnsupported(int error) { return error == EOPNOTSUPP; }
 
 int createNamed(const Handle& folder, const std::string& name, Handle& file) {
-    // Shared for deleting, so that a failure can remove it while it is still open.
-    const HANDLE handle = CreateFileW(inFolder(folder, name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return failure();
+    // Hidden, as its leading dot hides it elsewhere; shared for deleting, so that a failure can
+    // remove it while it is still open.
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (const int error = openIn(folder, name, GENERIC_WRITE, FILE_SHARE_DELETE, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
+                                 FILE_ATTRIBUTE_HIDDEN, handle);
+        error != 0)
+        return error;
     file = Handle(nativeOf(handle));
     return 0;
 }
 
+int setHidden(const Handle& folder, const std::string& name, bool hidden) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (const int error = openNameIn(folder, name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, file); error != 0)
+        return error;
+    FILE_BASIC_INFO information{};
+    int error = GetFileInformationByHandleEx(file, FileBasicInfo, &information, sizeof information) ? 0 : failure();
+    const DWORD wanted = hidden ? (information.FileAttributes | FILE_ATTRIBUTE_HIDDEN)
+                                : (information.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    if (error == 0 && wanted != information.FileAttributes) {
+        // Times of 0 leave them as they are; attributes of 0 would too, hence NORMAL for none.
+        FILE_BASIC_INFO change{};
+        change.FileAttributes = wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL;
+        if (!SetFileInformationByHandle(file, FileBasicInfo, &change, sizeof change)) error = failure();
+    }
+    CloseHandle(file);
+    return error;
+}
+
 int openInPlace(const std::string& path, Handle& file) {
-    const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(systemName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return failure();
     file = Handle(nativeOf(handle));
     return 0;
@@ -342,34 +490,43 @@ int sync(const Handle& file) {
 // Windows has no writeback hint; the sync does all.
 int startWriteback(const Handle&) { return 0; }
 
-// The names are given with MOVEFILE_WRITE_THROUGH, which returns once they are on the disk:
-// there is nothing left to sync in the folder.
+// Windows gives a program no call that flushes a folder's names alone; its file systems keep
+// them in a log of their own (NTFS), which they write out on their own.
 int syncFolder(const Handle&) { return 0; }
 
 int linkUnnamed(const Handle&, const Handle&, const std::string&) { return EOPNOTSUPP; }
 
 int renameReplacing(const Handle& folder, const std::string& from, const std::string& to) {
-    return moveFile(inFolder(folder, from), inFolder(folder, to), MOVEFILE_REPLACE_EXISTING);
+    return renameIn(folder, from, to, true, FileRenameInformation);
 }
 
-// Without MOVEFILE_REPLACE_EXISTING the move fails with ERROR_ALREADY_EXISTS when the name is
-// taken, in one step.
+// Without replacing, the rename fails with "already exists" when the name is taken, in one
+// step.
 int renameNoReplace(const Handle& folder, const std::string& from, const std::string& to) {
-    return moveFile(inFolder(folder, from), inFolder(folder, to), 0);
+    return renameIn(folder, from, to, false, FileRenameInformation);
 }
 
 int linkName(const Handle& folder, const std::string& from, const std::string& to) {
-    return CreateHardLinkW(inFolder(folder, to).c_str(), inFolder(folder, from).c_str(), nullptr) ? 0 : failure();
+    return renameIn(folder, from, to, false, FileLinkInformation);
 }
 
 int removeName(const Handle& folder, const std::string& name) {
-    return DeleteFileW(inFolder(folder, name).c_str()) ? 0 : failure();
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (const int error = openIn(folder, name, DELETE, ShareAll, FILE_OPEN,
+                                 FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, 0, file);
+        error != 0)
+        return error;
+    FILE_DISPOSITION_INFO information{};
+    information.DeleteFile = TRUE;
+    const int error =
+        SetFileInformationByHandle(file, FileDispositionInfo, &information, sizeof information) ? 0 : failure();
+    CloseHandle(file);
+    return error;
 }
 
 int readAll(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    const HANDLE file =
-        CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(systemName(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return failure();
     std::uint8_t chunk[65536];
     for (;;) {
@@ -388,14 +545,15 @@ int readAll(const std::string& path, std::vector<std::uint8_t>& bytes) {
 }
 
 int makeFolder(const std::string& path) {
-    if (CreateDirectoryW(wide(path).c_str(), nullptr)) return 0;
+    const std::wstring name = systemName(path);
+    if (CreateDirectoryW(name.c_str(), nullptr)) return 0;
     const DWORD error = GetLastError();
-    return error == ERROR_PATH_NOT_FOUND ? missingOrNotFolder(wide(path)) : errnoFrom(error);
+    return error == ERROR_PATH_NOT_FOUND ? missingOrNotFolder(name) : errnoFrom(error);
 }
 
 int identity(const std::string& path, std::string& key) {
-    const HANDLE file = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file =
+        CreateFileW(systemName(path).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return failure();
     BY_HANDLE_FILE_INFORMATION information{};
     const bool known = GetFileInformationByHandle(file, &information) != 0;

@@ -35,6 +35,22 @@ std::string baseOf(const std::string& path) {
     return path.substr(start);
 }
 
+// Why the system takes no file at `path` for a name in it, in words ("" when it takes them
+// all): the reason alone for the last name, the name and the reason for a folder's.
+std::string namesProblem(const std::string& path) {
+    const std::size_t root = system::rootLength(path);
+    for (std::size_t at = root; at < path.size();) {
+        std::size_t end = path.find_first_of(system::PathSeparators, at);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(at, end - at);
+        if (const std::string why = name.empty() ? "" : system::nameProblem(name); !why.empty())
+            return path.find_first_not_of(system::PathSeparators, end) == std::string::npos ? why
+                                                                                            : "'" + name + "' " + why;
+        at = end + 1;
+    }
+    return "";
+}
+
 // `name` in the folder `folder`.
 std::string joined(const std::string& folder, const std::string& name) {
     if (folder == ".") return name;
@@ -122,6 +138,8 @@ bool makeFolders(const std::string& folder, std::string& error) {
         return cannot(reasonFromErrno(problem));
     }
     if (kind == system::Kind::Folder) return true;
+    // A name the system keeps for itself (a device's on Windows) is no folder to be made.
+    if (const std::string why = system::nameProblem(baseOf(path)); !why.empty()) return cannot(why);
     if (kind != system::Kind::Missing) return cannot("a file has that name");
     if (parent != path && !makeFolders(parent, error)) return false;
     const int problem = system::makeFolder(path);
@@ -147,6 +165,7 @@ std::string prepareFolder(const std::string& folder, std::size_t longestName) {
         return system::kindOf(joined(folder, std::string(longestName, 'x')), kind, link) == ENAMETOOLONG;
     };
     if (namesTooLong()) return reasonFromErrno(ENAMETOOLONG);
+    if (std::string why = namesProblem(folder); !why.empty()) return why;
     system::Kind kind{};
     bool link = false;
     if (const int problem = system::kindOf(folder, kind, link); problem != 0) return reasonFromErrno(problem);
@@ -244,8 +263,16 @@ PendingFile::PendingFile(std::string target, const std::atomic<int>* stop) : tar
     }
     system::Kind kind{};
     bool link = false;
-    if (const int problem = system::kindOf(target_, kind, link); problem != 0) {
-        fail(problem);
+    const int kindProblem = system::kindOf(target_, kind, link);
+    // A name the system keeps for itself, or can't take, is said so; the one device that takes
+    // every write under such a name (Windows' NUL) is written all the same.
+    if (const std::string why = namesProblem(target_);
+        !why.empty() && !(kindProblem == 0 && (kind == system::Kind::Sink || kind == system::Kind::OwnOutput))) {
+        failWith(why);
+        return;
+    }
+    if (kindProblem != 0) {
+        fail(kindProblem);
         return;
     }
     switch (kind) {
@@ -505,6 +532,8 @@ bool commitFiles(std::span<PendingFile* const> files, std::string& error) {
             }
         }
         undo[i].created = group && !existed;
+        if (const int problem = system::setHidden(file.folder_, file.temporary_, false); problem != 0)
+            return takeBack(i, problem);
         if (const int problem = system::renameReplacing(file.folder_, file.temporary_, file.name_); problem != 0)
             return takeBack(i, problem);
         file.committed_ = true;
@@ -545,8 +574,14 @@ Claim claimFiles(std::span<PendingFile* const> files, std::string& error) {
     for (; placed < files.size(); ++placed) {
         PendingFile& file = *files[placed];
         if (file.inPlace_) continue;
-        problem = file.unnamed_ ? system::linkUnnamed(file.file_, file.folder_, file.name_)
-                                : system::renameNoReplace(file.folder_, file.temporary_, file.name_);
+        if (file.unnamed_) {
+            problem = system::linkUnnamed(file.file_, file.folder_, file.name_);
+        } else {
+            problem = system::setHidden(file.folder_, file.temporary_, false);
+            if (problem == 0) problem = system::renameNoReplace(file.folder_, file.temporary_, file.name_);
+            // Still a temporary: hidden again.
+            if (problem != 0) system::setHidden(file.folder_, file.temporary_, true);
+        }
         if (problem != 0) break;
     }
     if (problem == 0) {
@@ -578,7 +613,8 @@ Claim claimFiles(std::span<PendingFile* const> files, std::string& error) {
                 break;
             }
         } else {
-            system::renameReplacing(done.folder_, done.name_, done.temporary_);
+            if (system::renameReplacing(done.folder_, done.name_, done.temporary_) == 0)
+                system::setHidden(done.folder_, done.temporary_, true);
         }
     }
     if (problem == EEXIST) return Claim::Taken;
