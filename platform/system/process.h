@@ -45,11 +45,12 @@ private:
     std::function<void()> work_;
 };
 
-// SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl+C, Ctrl+Break and the console closing, as
-// SIGINT, SIGTERM and SIGTERM) end the process as its other abrupt endings do: one line,
-// "PROGRAM: stopped by SIGTERM", on stderr, then endProcess(128 + the signal's number). The
-// signals are taken by a thread of their own, never in the middle of the program's work. Call
-// on the main thread before any other thread starts, so that every thread leaves them to it.
+// SIGINT, SIGTERM and SIGHUP (on Windows: Ctrl+C as SIGINT; Ctrl+Break, the console closing,
+// the user logging off and the system shutting down as SIGTERM) end the process as its other
+// abrupt endings do: one line, "PROGRAM: stopped by SIGTERM", on stderr, then
+// endProcess(128 + the signal's number). The signals are taken by a thread of their own, never
+// in the middle of the program's work. Call on the main thread before any other thread starts,
+// so that every thread leaves them to it.
 void endOnStopSignals(const char* program);
 
 // For a program that a screensaver framework starts and ends with a signal: SIGTERM, SIGINT
@@ -61,10 +62,12 @@ int waitForEndSignal();
 // Makes waitForEndSignal() return in `thread`, which waits in it, as if SIGHUP had come.
 void wakeEndSignalWaiter(std::thread& thread);
 
-// From now on a request to stop (SIGINT or SIGTERM; on Windows Ctrl+C, or Ctrl+Break and the
-// console closing) sets `stop` to the number of the signal (SIGINT, SIGTERM) instead of
-// ending the process, which then finishes what it must and ends on its own. A call that
-// waits (a write into a full pipe) comes back when the request comes.
+// From now on a request to stop (SIGINT or SIGTERM; on Windows Ctrl+C, or Ctrl+Break, the
+// console closing, a log-off and a shutdown) sets `stop` to the number of the signal (SIGINT,
+// SIGTERM) instead of ending the process, which then finishes what it must and ends on its
+// own. (Windows ends the process once the console's closing has been answered: that answer
+// waits for the process's own end.) A call that waits (a write into a full pipe) comes back
+// when the request comes.
 void catchStopRequests(std::atomic<int>& stop);
 
 // Ends the process at once with `line` as its last words on stderr, running nothing more

@@ -41,15 +41,30 @@ int heldSignal = 0;  // under heldLock
 // their hang-up.
 constexpr int Woken = 1;
 
-// Ctrl+C is SIGINT; Ctrl+Break and the console window closing are SIGTERM; 0 for the events
-// that are no request to stop (a log-off reaches only services).
+// Ctrl+C is SIGINT; Ctrl+Break, the console window closing, the user logging off and the
+// system shutting down are SIGTERM; 0 for any other event.
 int signalOf(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT: return SIGINT;
         case CTRL_BREAK_EVENT:
-        case CTRL_CLOSE_EVENT: return SIGTERM;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT: return SIGTERM;
         default: return 0;
     }
+}
+
+// After these events Windows ends the process as soon as the handler returns (or when it has
+// waited long enough): whatever the ending must do is done before the handler returns.
+bool endsOnReturn(DWORD event) {
+    return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+}
+
+// For such an event, once the program knows of it: the handler stays until the program has
+// finished (its pending files dropped, its last line said) and ends the process itself.
+BOOL keepUntilTheEnd(DWORD event) {
+    while (endsOnReturn(event)) Sleep(INFINITE);
+    return TRUE;
 }
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
@@ -57,8 +72,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     if (signal == 0) return FALSE;
     switch (mode.load()) {
         case Mode::None: return FALSE;
-        case Mode::Flag: stopRequest->store(signal); return TRUE;
+        case Mode::Flag: stopRequest->store(signal); return keepUntilTheEnd(event);
         case Mode::End: {
+            // The ending runs here, on the handler's thread, and ends the process before the
+            // handler could return.
             const std::string line = *programName + ": stopped by " + (signal == SIGINT ? "SIGINT" : "SIGTERM") + "\n";
             // A line that can't be written changes nothing: the process ends all the same.
             writeAtOnce(2, line.data(), line.size());
@@ -70,7 +87,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
                 if (heldSignal == 0) heldSignal = signal;
             }
             heldCame().notify_all();
-            return TRUE;
+            return keepUntilTheEnd(event);
         }
     }
     return FALSE;
@@ -86,6 +103,28 @@ bool given(DWORD which) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
+// A descriptor on the device `name` (CONOUT$, NUL), opened through the system's own call;
+// -1 when it can't be.
+int openDevice(const wchar_t* name, bool write) {
+    const HANDLE device = CreateFileW(name, write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE) return -1;
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(device), write ? _O_WRONLY : _O_RDONLY);
+    if (descriptor < 0) CloseHandle(device);
+    return descriptor;
+}
+
+// Points the standard descriptor `standard` (0, 1 or 2), and so its stream, at the device
+// `name`. The C runtime keeps a standard descriptor that had no handle open on none, so the
+// stream goes on writing to it.
+bool pointAt(int standard, const wchar_t* name, bool write) {
+    const int device = openDevice(name, write);
+    if (device < 0) return false;
+    const bool pointed = device == standard || _dup2(device, standard) == 0;
+    if (device != standard) _close(device);
+    return pointed;
+}
+
 }  // namespace
 
 ClosedStreams guardStandardStreams() {
@@ -95,14 +134,14 @@ ClosedStreams guardStandardStreams() {
     const bool out = given(STD_OUTPUT_HANDLE);
     const bool err = given(STD_ERROR_HANDLE);
     if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-        if (!out) (void)std::freopen("CONOUT$", "w", stdout);
-        if (!err) (void)std::freopen("CONOUT$", "w", stderr);
+        if (!out) pointAt(1, L"CONOUT$", true);
+        if (!err) pointAt(2, L"CONOUT$", true);
     }
     // Whatever is still missing reads from, or writes to, nothing.
     ClosedStreams closed;
-    if (_get_osfhandle(0) < 0) closed.input = std::freopen("NUL", "r", stdin) != nullptr;
-    if (_get_osfhandle(1) < 0) closed.output = std::freopen("NUL", "w", stdout) != nullptr;
-    if (_get_osfhandle(2) < 0) closed.error = std::freopen("NUL", "w", stderr) != nullptr;
+    if (_get_osfhandle(0) < 0) closed.input = pointAt(0, L"NUL", false);
+    if (_get_osfhandle(1) < 0) closed.output = pointAt(1, L"NUL", true);
+    if (_get_osfhandle(2) < 0) closed.error = pointAt(2, L"NUL", true);
     // Binary: what the programs write is the same bytes on every system. Standard error
     // unbuffered, as everywhere else: a message is out when the call returns.
     _setmode(1, _O_BINARY);
@@ -139,7 +178,7 @@ void catchStopRequests(std::atomic<int>& stop) {
 
 int silenceStderr() {
     const int kept = _dup(2);
-    const int null = _open("NUL", _O_WRONLY | _O_BINARY);
+    const int null = openDevice(L"NUL", true);
     if (kept >= 0 && null >= 0) _dup2(null, 2);
     if (null >= 0) _close(null);
     if (kept >= 0 && null < 0) {
