@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Tests the Windows build of scripts/build-windows.sh under Wine, on an Xvfb display of its
 # own, with one wineserver kept running for every program it starts:
+#  - the import tables of every .exe shipped (the programs, as built and in the zip, and the
+#    installer): none imports a file call of the C runtime's POSIX emulation;
 #  - the unit tests (the golden picture hashes among them), through CTest with Wine as the
 #    cross-compiling emulator;
 #  - fogloom-render.exe against the Linux fogloom-render (built by scripts/build.sh when it
@@ -30,6 +32,37 @@ if [[ ! -x build/fogloom || ! -x build/fogloom-render || ! -x build/packaging/fo
 fi
 
 work=$(mktemp -d)
+
+# The C runtime's file calls emulate POSIX on top of Windows' own, and not faithfully: msvcrt's
+# access() refuses X_OK on Windows, which Wine (ignoring the mode) never shows; its stat and
+# findfirst cut paths at 259 characters. The programs make every file-system call through
+# Windows' wide calls, so no shipped .exe may import one of these, under msvcrt's names or
+# ucrt's (api-ms-win-crt-*.dll): by name (access, stat, open, fopen, freopen, creat, mkdir,
+# rmdir, rename, remove, unlink, chmod, utime, chdir), by listing (findfirst, findnext), by
+# the current folder (getcwd, getdcwd, fullpath, chdrive), and the temporary-file makers.
+crt_file_calls='_?w?access(_s)?|_?w?stat[0-9i]*|_?w?open|_w?sopen(_s)?|_?w?creat|_?w?fopen(_s)?|_w?fsopen'
+crt_file_calls+='|_?w?freopen(_s)?|_?w?mkdir|_?w?rmdir|_?w?rename|_?w?remove|_?w?unlink|_?w?chmod|_?w?utime[0-9]*'
+crt_file_calls+='|_w?findfirst[0-9i]*|_w?findnext[0-9i]*|_?w?chdir|_chdrive|_?w?getcwd|_w?getdcwd|_w?fullpath'
+crt_file_calls+='|w?tmpfile(_s)?|_?w?tmpnam(_s)?|_w?tempnam|_w?mktemp(_s)?'
+# imports_of EXE: "DLL function" for every function EXE imports from the C runtime.
+crt_imports_of() {
+  x86_64-w64-mingw32-objdump -p "$1" | awk '
+    /DLL Name:/ { dll = tolower($3); next }
+    dll ~ /^(msvcr[0-9a-z]*|ucrtbase|api-ms-win-crt-[a-z0-9-]*)\.dll$/ && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print dll, $3 }'
+}
+# check_imports EXE...: says which of them import which of the calls; false when any does.
+check_imports() {
+  local exe found clean=1
+  for exe in "$@"; do
+    found=$(crt_imports_of "$exe" | awk -v calls="^($crt_file_calls)\$" '$2 ~ calls { print $2 " (" $1 ")" }' |
+      sort -u | paste -sd, - | sed 's/,/, /g')
+    if [[ -n $found ]]; then
+      echo "FAILED imports: ${exe#"$work/"} imports the C runtime's file calls $found"
+      clean=0
+    fi
+  done
+  ((clean))
+}
 xvfb_pid="" wineserver_started=0
 cleanup() {
   if ((wineserver_started)); then wineserver -k 2>/dev/null || true; fi
@@ -72,6 +105,24 @@ if wineserver -p >/dev/null 2>&1; then wineserver_started=1; fi
 # output of the tests, which would otherwise wait for them to close it.
 wine wineboot >/dev/null 2>&1
 
+echo "== the shipped .exe files' imports"
+shipped=(build-windows/fogloom.exe build-windows/fogloom-render.exe)
+for zip in build-windows/fogloom-*-win64.zip; do
+  [[ -f $zip ]] || continue
+  mkdir -p "$work/zip"
+  unzip -q -o "$zip" -d "$work/zip"
+  mapfile -t -O ${#shipped[@]} shipped < <(find "$work/zip" -iname '*.exe' | sort)
+done
+for setup in build-windows/fogloom-*-win64-setup.exe; do
+  [[ -f $setup ]] && shipped+=("$setup")
+done
+imports_clean=1
+if check_imports "${shipped[@]}"; then
+  echo "ok: none of ${#shipped[@]} .exe files imports a file call of the C runtime"
+else
+  imports_clean=0
+fi
+
 started=$SECONDS
 echo "== unit tests under Wine"
 ctest --test-dir build-windows --output-on-failure -j2
@@ -82,3 +133,7 @@ echo "== end-to-end under Wine"
 python3 tests/windows/windows_e2e.py --exe-folder build-windows --linux-folder build --tone "$work/tone.wav" \
   --work "$work"
 echo "   (end-to-end: $((SECONDS - started)) s)"
+if ((!imports_clean)); then
+  echo "test-windows: a shipped .exe imports the C runtime's file calls (see above)" >&2
+  exit 1
+fi

@@ -13,6 +13,15 @@ prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
   hosting     --window-id and --root: not available on Windows, said in one line, status 2
   stop        Ctrl+C (Wine hands SIGINT to the console program as Ctrl+C) stops fogloom-render.exe:
               status 130, one line, every file written whole and no temporary left
+  paths       fogloom-render.exe's names as Windows reads them, on a drive of their own, from cmd too:
+              backslashes and folders to make, a drive's root, a drive's current folder, 313
+              characters, names beyond ASCII; two names of one file refused; device names and
+              characters Windows keeps for itself refused with their reason; NUL written to nothing
+  save        fogloom.exe --save into folders to make (backslashes, beyond ASCII, 313 characters):
+              pictures saved there; a folder Windows can't have refused at start
+  close       the console closing, a log-off and a shutdown (sent as Windows sends them, which Wine
+              does not) stop fogloom-render.exe and fogloom.exe as SIGTERM does, with no temporary
+              left; a temporary left by a kill is hidden
   zip         the zip: both programs, the README, the copyright notice, every library's licence
   installer   the installer, silent, into a folder of its own; the installed programs run; the
               uninstaller, silent, leaves nothing behind
@@ -24,6 +33,7 @@ import glob
 import math
 import os
 import re
+import shutil
 import signal
 import struct
 import subprocess
@@ -472,6 +482,275 @@ def check_stop(args):
     print(f"ok: Ctrl+C stops fogloom-render.exe with status 130; its {len(names)} pictures are whole, no temporary left")
 
 
+# -- paths as Windows reads them ----------------------------------------------------------------
+
+class MappedDrive:
+    """A drive letter of the Wine prefix whose root is `folder`: a drive root the tests own."""
+
+    def __init__(self, folder):
+        devices = os.path.join(os.environ["WINEPREFIX"], "dosdevices")
+        for letter in "qrstuvwxy":
+            link = os.path.join(devices, letter + ":")
+            try:
+                os.symlink(folder, link)
+            except FileExistsError:
+                continue
+            self.letter, self.link, self.folder = letter.upper(), link, folder
+            return
+        raise Failure("no drive letter is free in the Wine prefix")
+
+    def close(self):
+        os.unlink(self.link)
+
+    def tree(self):
+        """Every file and folder on the drive, as paths relative to its root with "/"."""
+        found = set()
+        for folder, dirs, files in os.walk(self.folder):
+            for name in dirs + files:
+                found.add(os.path.relpath(os.path.join(folder, name), self.folder))
+        return found
+
+
+def long_windows_path(base, length):
+    """`base`, folders of 40 characters and a picture's name: exactly `length` characters."""
+    path, number = base, 1
+    while len(path) + 1 + 40 + 1 + 20 <= length:
+        name = f"folder-{number}-of-a-long-path-"
+        path += "\\" + name + "x" * (40 - len(name))
+        number += 1
+    room = length - len(path) - 1
+    return path + "\\picture-" + "p" * (room - 12) + ".png"
+
+
+def made_by(windows_path):
+    """The drive's files and folders that a path of it names, with the folders on the way."""
+    parts = windows_path[3:].split("\\")
+    return {"/".join(parts[:i]) for i in range(1, len(parts) + 1)} - {"t"}
+
+
+def console_event_exe(args):
+    """tests/windows/console_event.c built for Windows, once."""
+    exe = os.path.join(args.work, "console_event.exe")
+    if not os.path.exists(exe):
+        result = run(["x86_64-w64-mingw32-gcc-posix", "-municode", "-O2", "-static", "-o", exe,
+                      os.path.join(HERE, "console_event.c")])
+        check(result.returncode == 0, f"console_event.c: {result.stderr.decode(errors='replace')}")
+    return exe
+
+
+class WithEvents:
+    """A Windows program started through console_event.exe, which hands it console events."""
+
+    def __init__(self, args, program, *arguments, cwd=None):
+        command = [*WINE, console_event_exe(args), wine_path_of(os.path.join(args.exe_folder, program)), *arguments]
+        self.app = subprocess.Popen(command, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE)
+        started = self.app.stdout.readline().decode(errors="replace")
+        check(started.startswith("started "), f"console_event.exe said {started!r}")
+
+    def send(self, event, timeout=90):
+        """Sends the event ("close", "kill", ...) and returns the program's status and stderr."""
+        try:
+            _, err = self.app.communicate(f"{event}\n".encode(), timeout=timeout)
+        finally:
+            if self.app.poll() is None:
+                self.app.kill()
+        return self.app.returncode, err.decode(errors="replace").replace("\r\n", "\n")
+
+
+def check_paths(args):
+    render = wine_path_of(os.path.join(args.exe_folder, "fogloom-render.exe"))
+    root = os.path.join(args.work, "paths-drive")
+    os.makedirs(os.path.join(root, "t"))
+    drive = MappedDrive(root)
+    try:
+        d = drive.letter
+        long_out = long_windows_path(f"{d}:\\t", 313)
+        check(len(long_out) == 313, f"the long name has {len(long_out)} characters")
+        reserved = "is a device name that Windows reserves"
+        same = "name the same file"
+        # (what, the name options, status, first line of stderr, made on the drive, run from cmd)
+        cases = [
+            ("backslashes, a folder to make", ["--out", f"{d}:\\t\\newb\\x.png"], 0, "", {"t/newb", "t/newb/x.png"},
+             False),
+            ("the drive's root, from cmd in a folder", ["--out", f"{d}:\\root.png"], 0, "", {"root.png"}, True),
+            ("the drive's current folder", ["--out", f"{d}:rel.png"], 0, "", {"t/rel.png"}, False),
+            ("313 characters", ["--out", long_out], 0, "", made_by(long_out), False),
+            ("313 characters, from cmd", ["--out", long_out], 0, "", made_by(long_out), True),
+            ("folders beyond ASCII", ["--out", f"{d}:\\t\\Jos\u00e9\\Bilder \u56fe\\x.png"], 0, "",
+             {"t/Jos\u00e9", "t/Jos\u00e9/Bilder \u56fe", "t/Jos\u00e9/Bilder \u56fe/x.png"}, False),
+            ("NUL", ["--out", "NUL"], 0, "", set(), False),
+            ("nul in a folder", ["--out", f"{d}:\\t\\nul", "--canvas", "c.png"], 0, "", {"t/c.png"}, False),
+            ("one name in two cases", ["--out", "Pic.png", "--canvas", "pic.png"], 2,
+             f"fogloom-render: --out and --canvas {same} 'pic.png'", set(), False),
+            ("one file by two spellings", ["--out", f"{d}:\\t\\x.png", "--canvas", f"{d.lower()}:/T/X.PNG"], 2,
+             f"fogloom-render: --out and --canvas {same} '{d.lower()}:/T/X.PNG'", set(), False),
+            ("one file, named from the drive's current folder", ["--out", f"{d}:\\t\\x.png", "--canvas", f"{d}:X.PNG"],
+             2, f"fogloom-render: --out and --canvas {same} '{d}:X.PNG'", set(), False),
+            ("CON", ["--out", "CON"], 1, f"fogloom-render: CON: {reserved}", set(), False),
+            ("con.png", ["--out", "con.png"], 1, f"fogloom-render: con.png: {reserved}", set(), True),
+            ("NUL.png", ["--out", "NUL.png"], 1, f"fogloom-render: NUL.png: {reserved}", set(), False),
+            ("AUX", ["--out", "aux.png"], 1, f"fogloom-render: aux.png: {reserved}", set(), False),
+            ("COM1.png", ["--out", "COM1.png"], 1, f"fogloom-render: COM1.png: {reserved}", set(), False),
+            ("a device as a folder", ["--out", "lpt1\\x.png"], 1,
+             f"fogloom-render: lpt1: cannot make the folder: {reserved}", set(), False),
+        ]
+        for c in "*?<>|\"":
+            cases.append((f"a name with {c}", ["--out", f"a{c}b.png"], 1,
+                          f"fogloom-render: a{c}b.png: has a character Windows does not allow in file names: '{c}'",
+                          set(), False))
+        cases += [
+            ("a folder ending in a dot", ["--out", "dir.\\x.png"], 1,
+             "fogloom-render: dir.: cannot make the folder: ends in a dot, which Windows takes off file names",
+             set(), False),
+            ("a folder ending in a space", ["--out", "dir \\x.png"], 1,
+             "fogloom-render: dir : cannot make the folder: ends in a space, which Windows takes off file names",
+             set(), False),
+        ]
+        for what, names, status, said, made, from_cmd in cases:
+            before = drive.tree()
+            common = ["--kind", "circles", "--layers", "5", "--seed", "1"]
+            if from_cmd:
+                command = [*WINE, "cmd", "/c", f"cd /d {d}:\\t && {render} {' '.join(common + names)}"]
+            else:
+                command = [*WINE, render, *common, *names]
+            result = run(command, cwd=os.path.join(root, "t"))
+            err = result.stderr.decode(errors="replace").replace("\r\n", "\n")
+            first = err.split("\n")[0]
+            check(result.returncode == status and first == said,
+                  f"{what}: status {result.returncode}, said {err!r}; wanted {status} and {said!r}")
+            new = drive.tree() - before
+            check(new == made, f"{what}: made {sorted(new)}, not {sorted(made)}")
+            for name in new:
+                if name.endswith(".png"):  # the picture, or the whole canvas with its margins
+                    size = png_pixels(os.path.join(root, name))[:2]
+                    check(size in ((WIDTH, HEIGHT), (2 * WIDTH, 2 * HEIGHT)), f"{what}: {name} is {size}")
+            for name in sorted(new, reverse=True):
+                path = os.path.join(root, name)
+                os.rmdir(path) if os.path.isdir(path) else os.remove(path)
+        print(f"ok: fogloom-render.exe reads {len(cases)} names as Windows does, from a drive of its own")
+    finally:
+        drive.close()
+
+
+def saved(folder):
+    """The pictures in a save folder and the temporaries beside them."""
+    names = os.listdir(folder) if os.path.isdir(folder) else []
+    return [n for n in names if not n.startswith(".")], [n for n in names if n.startswith(".")]
+
+
+def check_save(args):
+    root = os.path.join(args.work, "save-drive")
+    os.makedirs(os.path.join(root, "t"))
+    drive = MappedDrive(root)
+    try:
+        d = drive.letter
+        head, tail = long_windows_path(f"{d}:\\t", 313).rsplit("\\", 1)
+        folders = [("backslashes, folders to make", f"{d}:\\t\\new\\deeper"),
+                   ("beyond ASCII", f"{d}:\\users\\Jos\u00e9\\Pictures\\fogloom"),
+                   ("313 characters", head + "\\" + "f" * len(tail))]
+        check(len(folders[2][1]) == 313, f"the long folder has {len(folders[2][1])} characters")
+        for what, folder in folders:
+            where = folder[3:].replace("\\", "/")
+            app = WithEvents(args, "fogloom.exe", "--demo", "--seed", "1", "--hold", "1", "--quiet", "--save", folder,
+                             cwd=os.path.join(root, "t"))
+            unix = os.path.join(root, where)
+            try:
+                wait_for(lambda: len(saved(unix)[0]) >= 2, 90, f"{what}: a picture saved")
+            finally:
+                status, err = app.send("close")
+            pictures, temporaries = saved(unix)
+            check(status == 143 and err.endswith("fogloom: stopped by SIGTERM\n"), f"{what}: status {status}, {err!r}")
+            check(not temporaries, f"{what}: temporaries left: {temporaries}")
+            stems = {name.rsplit(".", 1)[0] for name in pictures}
+            check(sorted(pictures) == sorted([s + ".png" for s in stems] + [s + ".gif" for s in stems]),
+                  f"{what}: the folder holds {pictures}")
+        check(os.listdir(os.path.join(root, "users")) == ["Jos\u00e9"], f"users holds {os.listdir(os.path.join(root, 'users'))}")
+        print("ok: fogloom.exe --save makes folders named with backslashes, beyond ASCII and of 313 characters, "
+              "and saves its pictures there")
+        reserved = "is a device name that Windows reserves"
+        refused = [(f"{d}:\\t\\con", reserved), (f"{d}:\\t\\NUL", reserved),
+                   (f"{d}:\\t\\a*b", "has a character Windows does not allow in file names: '*'"),
+                   (f"{d}:\\t\\con\\pictures", f"'con' {reserved}")]
+        fogloom = wine_path_of(os.path.join(args.exe_folder, "fogloom.exe"))
+        for folder, reason in refused:
+            before = drive.tree()
+            result = run([*WINE, fogloom, "--save", folder], cwd=os.path.join(root, "t"), timeout=60)
+            err = result.stderr.decode(errors="replace").replace("\r\n", "\n")
+            wanted = f"fogloom: cannot save pictures in {folder}: {reason}"
+            check(result.returncode == 2 and err.split("\n")[0] == wanted, f"--save {folder}: {result.returncode}, {err!r}")
+            check(drive.tree() == before, f"--save {folder} made {sorted(drive.tree() - before)}")
+        print("ok: fogloom.exe refuses a save folder Windows can't have, with its reason, status 2")
+    finally:
+        drive.close()
+
+
+def dos_attributes(path):
+    """The attributes Wine keeps for a file (in the extended attribute user.DOSATTRIB)."""
+    try:
+        return int(os.getxattr(path, "user.DOSATTRIB").rstrip(b"\0").decode(), 0)
+    except OSError as error:
+        raise Failure(f"{path}: no attributes kept by Wine ({error})")
+
+
+def check_close(args):
+    folder = os.path.join(args.work, "closed")
+    out = wine_path_of(folder) + "\\{kind}-{seed}.png"
+    for event in ("close", "logoff", "shutdown"):
+        os.makedirs(folder)
+        app = WithEvents(args, "fogloom-render.exe", "--kind", "all", "--layers", "50", "--seeds", "1-1000", "--jobs",
+                         "2", "--out", out)
+        try:
+            wait_for(lambda: len(os.listdir(folder)) >= 12, 60, "a dozen pictures")
+        finally:
+            status, err = app.send(event)
+        names = os.listdir(folder)
+        check(status == 143, f"{event}: status {status}, {err!r}")
+        check(re.fullmatch(r"fogloom-render: stopped by SIGTERM after (\d+) of 6000 pictures; those are whole\n", err),
+              f"{event}: it said {err!r}")
+        check(all(not name.startswith(".") for name in names), f"{event}: temporaries left: "
+              f"{[n for n in names if n[0] == '.']}")
+        for name in names:
+            check(png_pixels(os.path.join(folder, name))[:2] == (WIDTH, HEIGHT), f"{event}: {name} is not whole")
+        shutil.rmtree(folder)
+    print("ok: the console closing, a log-off and a shutdown stop fogloom-render.exe with status 143, "
+          "one line, its pictures whole and no temporary left")
+
+    # fogloom.exe closed while a picture is on its way to a temporary: none is left.
+    os.makedirs(folder)
+    app = WithEvents(args, "fogloom.exe", "--demo", "--seed", "2", "--hold", "1", "--quiet", "--save",
+                     wine_path_of(folder))
+    try:
+        wait_for(lambda: saved(folder)[0] and saved(folder)[1], 90, "a picture saved and the next one under way")
+    finally:
+        status, err = app.send("close")
+    pictures, temporaries = saved(folder)
+    check(status == 143 and err.endswith("fogloom: stopped by SIGTERM\n"), f"fogloom.exe closed: {status}, {err!r}")
+    check(not temporaries, f"fogloom.exe closed: temporaries left: {temporaries}")
+    print("ok: the console closing ends fogloom.exe with status 143 and takes the picture under way's temporary away")
+
+    # Killed, it leaves the temporary of the picture under way, hidden as a dot hides it elsewhere.
+    app = WithEvents(args, "fogloom.exe", "--demo", "--seed", "3", "--hold", "1", "--quiet", "--save",
+                     wine_path_of(folder))
+    try:
+        known = set(saved(folder)[0])
+        wait_for(lambda: set(saved(folder)[0]) - known and saved(folder)[1], 90,
+                 "a picture saved and the next one under way")
+    finally:
+        app.send("kill")
+    _, temporaries = saved(folder)
+    check(len(temporaries) == 1, f"the kill left {temporaries}")
+    left = os.path.join(folder, temporaries[0])
+    windows_name = wine_path_of(left)
+    listed = run([*WINE, "cmd", "/c", "attrib", windows_name]).stdout.decode(errors="replace")
+    flags = listed.split(windows_name)[0]
+    check(windows_name in listed and "H" in flags, f"attrib says {listed!r}")
+    # Wine calls every name with a leading dot hidden; what the program set is what Wine kept.
+    check(dos_attributes(left) & 0x2, f"{temporaries[0]} was not made hidden")
+    print(f"ok: a kill leaves the temporary {temporaries[0]} hidden (attrib: {' '.join(flags.split())})")
+    shutil.rmtree(folder)
+
+
 # -- the installer -------------------------------------------------------------------------------
 
 def wine_path_of(unix):
@@ -548,7 +827,8 @@ def snapshot(drive):
 
 
 CHECKS = {"render": check_render, "window": check_window, "icon": check_icon, "no-sound": check_no_sound, "hosting": check_hosting,
-          "stop": check_stop, "zip": check_zip, "installer": check_installer}
+          "stop": check_stop, "paths": check_paths, "save": check_save, "close": check_close, "zip": check_zip,
+          "installer": check_installer}
 
 
 def main():
