@@ -7,7 +7,11 @@
 #    pages and the icons pass their validators, the packaged `fogloom --version` and
 #    `fogloom-render --version` name the package's version, and the packaged fogloom-render
 #    paints a picture;
-#  - run as root: installed with apt, `fogloom --help` from PATH, then purged again.
+#  - xscreensaver's display mode: the launcher and its settings file where Debian's
+#    xscreensaver looks for them, and tests/e2e/xscreensaver_e2e.py on the unpacked files
+#    (the real xscreensaver runs them under Xvfb);
+#  - run as root: installed with apt, `fogloom --help` from PATH, xscreensaver_e2e.py on the
+#    installed files, then purged again.
 #   scripts/check-package.sh [PACKAGE.deb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,6 +64,24 @@ prints() {
   fi
 }
 field() { dpkg-deb -f "$deb" "$1"; }
+# xscreensaver_scenarios PREFIX SCENARIO...: each scenario of tests/e2e/xscreensaver_e2e.py on the files
+# under PREFIX; one that says it is skipped is shown as such.
+xscreensaver_scenarios() {
+  local prefix=$1 scenario out status
+  shift
+  for scenario in "$@"; do
+    status=0
+    out=$(timeout 300 python3 -B tests/e2e/xscreensaver_e2e.py --prefix "$prefix" "$scenario" 2>&1) || status=$?
+    if ((status != 0)); then
+      fail "xscreensaver: $scenario (status $status)"
+      echo "$out" >&2
+    elif grep -q '^skipped: ' <<<"$out"; then
+      echo "$(grep '^skipped: ' <<<"$out") (xscreensaver: $scenario)"
+    else
+      pass "xscreensaver: $scenario"
+    fi
+  done
+}
 
 echo "== $deb"
 check "file name is fogloom_${version}_${arch}.deb" test "$(basename "$deb")" = "fogloom_${version}_${arch}.deb"
@@ -73,6 +95,7 @@ depends=$(field Depends)
 for lib in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
   check "Depends names $lib" grep -q "\b$lib\b" <<<"$depends"
 done
+check "Enhances: xscreensaver" test "$(field Enhances)" = xscreensaver
 description=$(field Description)
 check "Description has a synopsis and a long text" test "$(wc -l <<<"$description")" -ge 3
 
@@ -110,11 +133,25 @@ prints "packaged fogloom --version names $version" "\b${version//./\\.}\b" \
   env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$usr/bin/fogloom" --version
 prints "packaged fogloom-render --version names $version" "\b${version//./\\.}\b" \
   timeout 20 "$usr/bin/fogloom-render" --version
+hack=$usr/libexec/xscreensaver/fogloom
+check "xscreensaver's display mode /usr/libexec/xscreensaver/fogloom is a program" test -f "$hack" -a -x "$hack"
+check "its settings file /usr/share/xscreensaver/config/fogloom.xml" test -s "$usr/share/xscreensaver/config/fogloom.xml"
+prints "the packaged display mode runs the packaged fogloom" '^usage: fogloom ' \
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$hack" --help
 picture=$work/squares.png
 check "packaged fogloom-render paints a picture" \
   timeout 120 "$usr/bin/fogloom-render" --kind squares --layers 10 --seed 7 --out "$picture"
 prints "the picture is a 272 x 480 PNG with more than one colour" '^PNG 272 480 ([2-9]|[1-9][0-9]+)$' \
   identify -format '%m %w %h %k' "$picture"
+
+echo "== xscreensaver, with the unpacked package's display mode"
+if command -v xscreensaver >/dev/null && command -v Xvfb >/dev/null; then
+  # Run as root, xscreensaver runs its display modes as nobody, who must reach them.
+  chmod 755 "$work"
+  xscreensaver_scenarios "$usr" settings-file launcher daemon settings-preview
+else
+  echo "skipped: xscreensaver or Xvfb is not installed (scripts/install-deps.sh installs them)"
+fi
 
 echo "== installed with apt"
 if [[ $(id -u) -ne 0 ]]; then
@@ -127,9 +164,14 @@ else
   check "fogloom is /usr/bin/fogloom on PATH" test "$(command -v fogloom)" = /usr/bin/fogloom
   prints "fogloom --help from PATH prints the usage" '--scale' env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 fogloom --help
   check "man finds fogloom(6)" test "$(man -w 6 fogloom)" = /usr/share/man/man6/fogloom.6.gz
+  if command -v xscreensaver >/dev/null && command -v Xvfb >/dev/null; then
+    # As a user has it: "fogloom" found in xscreensaver's own folders, no file lent.
+    xscreensaver_scenarios /usr daemon settings-preview
+  fi
   check "apt purge fogloom" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq fogloom
   installed_here=0
   check "purged: /usr/bin/fogloom is gone" test ! -e /usr/bin/fogloom
+  check "purged: xscreensaver's display mode is gone" test ! -e /usr/libexec/xscreensaver/fogloom
   check "purged: dpkg knows fogloom no more" sh -c '! dpkg-query -W -f="\${Status}" fogloom 2>/dev/null | grep -q "ok installed"'
 fi
 

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xdotool x11-utils x11-apps x11-xserver-utils openbox imagemagick
+  xscreensaver
   weston libdecor-0-plugin-1-cairo libegl-mesa0 libgl1-mesa-dri
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev file fakeroot
   python3
