@@ -61,17 +61,31 @@ build_sdl2() {
     -DSDL_RENDER=OFF
 }
 
-# libpng, on the static zlib of Debian's libz-mingw-w64-dev (not its import library).
+# The programs make no file call through the C runtime (scripts/test-windows.sh reads their
+# imports): the libraries are built without the parts that open files by name, which Fogloom
+# never calls, since it hands them its own reading and writing functions.
+
+# libpng, on the static zlib of Debian's libz-mingw-w64-dev (not its import library), without
+# its stdio parts (png_init_io, the simplified API's files, which fopen and remove).
 zlib_options=(-DZLIB_LIBRARY=/usr/$triplet/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$triplet/include)
 build_libpng() {
+  local build=$3
+  mkdir -p "$build"
+  printf 'option STDIO off\n' >"$build/no-stdio.dfa"
   cmake_library "$@" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_EXECUTABLES=ON "${zlib_options[@]}"
+    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_EXECUTABLES=ON -DDFA_XTRA="$build/no-stdio.dfa" "${zlib_options[@]}"
 }
 
-# giflib has no CMake build: its library files, compiled and archived.
+# giflib has no CMake build: its library files, compiled and archived; EGifOpenFileName, which
+# opens a file by name with the C runtime's open, is left out of egif_lib.c.
 build_giflib() {
   local source=$1 prefix=$2 build=$3 file
   mkdir -p "$build" "$prefix/lib" "$prefix/include"
+  sed -i '/^GifFileType \*$/{N;/\nEGifOpenFileName(/{:a;N;/\n}$/!ba;d}}' "$source/egif_lib.c"
+  if grep -q 'EGifOpenFileName(' "$source/egif_lib.c"; then
+    echo "build-windows: EGifOpenFileName is still in giflib's egif_lib.c" >&2
+    return 1
+  fi
   for file in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
     $triplet-gcc-posix -O2 -Wall -c "$source/$file.c" -o "$build/$file.o"
   done
@@ -94,10 +108,10 @@ roots=()
 source_library "$libraries" sdl2 libsdl2 build_sdl2 LICENSE.txt
 roots+=("$library_prefix")
 sdl2_prefix=$library_prefix
-source_library "$libraries" libpng libpng1.6 build_libpng LICENSE
+source_library "$libraries" libpng-nostdio libpng1.6 build_libpng LICENSE
 roots+=("$library_prefix")
 libpng_prefix=$library_prefix
-source_library "$libraries" giflib giflib build_giflib COPYING
+source_library "$libraries" giflib-noopen giflib build_giflib COPYING
 roots+=("$library_prefix")
 giflib_prefix=$library_prefix
 if [[ $bench == ON ]]; then
@@ -132,9 +146,9 @@ rm -rf "$licences"
 mkdir -p "$licences"
 licence_text "$licences/SDL2.txt" "SDL2 ${sdl2_prefix##*/sdl2-}" "$sdl2_prefix/licences/LICENSE.txt" \
   "$sdl2_prefix/licences/copyright"
-licence_text "$licences/libpng.txt" "libpng ${libpng_prefix##*/libpng-}" "$libpng_prefix/licences/LICENSE" \
+licence_text "$licences/libpng.txt" "libpng ${libpng_prefix##*/libpng-nostdio-}" "$libpng_prefix/licences/LICENSE" \
   "$libpng_prefix/licences/copyright"
-licence_text "$licences/giflib.txt" "giflib ${giflib_prefix##*/giflib-}" "$giflib_prefix/licences/COPYING" \
+licence_text "$licences/giflib.txt" "giflib ${giflib_prefix##*/giflib-noopen-}" "$giflib_prefix/licences/COPYING" \
   "$giflib_prefix/licences/copyright"
 licence_text "$licences/zlib.txt" "zlib (libz-mingw-w64 $(package_version libz-mingw-w64-dev))" \
   /usr/share/doc/libz-mingw-w64-dev/copyright
@@ -154,7 +168,10 @@ root_path=$(
   IFS=';'
   echo "${roots[*]}"
 )
-cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The libraries are looked for afresh, so that a build of another version or other options in
+# the cache replaces the one an earlier configuration found.
+cmake -S . -B build-windows -G Ninja -U 'PNG_*' -U 'GIF_*' -U SDL2_DIR -U GTest_DIR -U CLI11_DIR -U benchmark_DIR \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFOGLOOM_WERROR=ON -DCMAKE_FIND_ROOT_PATH="$root_path" "${zlib_options[@]}" -DFOGLOOM_LICENCES="$licences" \
   -DFOGLOOM_BUILD_BENCH=$bench \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$tree/scripts/wine-run.sh" >/dev/null

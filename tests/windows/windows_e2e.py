@@ -9,6 +9,7 @@ prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
               ALSA's file plugin recorded it; 7 quits with status 0
   icon        the icon resource of both .exe files is the Linux build's icon at every size, and the
               window's icon is its 32 px image
+  manifest    both programs, built and in the zip, carry the manifest of UTF-8 and long paths
   no-sound    with no sound device at all: one notice, the same as on Linux, and the pictures go on
   hosting     --window-id and --root: not available on Windows, said in one line, status 2
   stop        Ctrl+C (Wine hands SIGINT to the console program as Ctrl+C) stops fogloom-render.exe:
@@ -343,9 +344,9 @@ def check_no_sound(args):
 
 # -- the icon ----------------------------------------------------------------------------------
 
-def exe_icons(path):
-    """The images of icon group 1 in a 64-bit Windows program's resources: {size: [0xAARRGGBB,
-    ... row by row from the top]}, each a 32-bit image as a .ico holds it."""
+def exe_resources(path):
+    """A reader of a 64-bit Windows program's resources: resource(kind, number) gives the bytes
+    of resource `number` of type `kind`, in its first language."""
     with open(path, "rb") as f:
         data = f.read()
     check(data[:2] == b"MZ", f"{path} is no Windows program")
@@ -387,6 +388,13 @@ def exe_icons(path):
                 return data[at(rva):at(rva) + size]
         raise Failure(f"{path} has no resource {number} of type {kind}")
 
+    return resource
+
+
+def exe_icons(path):
+    """The images of icon group 1 in a 64-bit Windows program's resources: {size: [0xAARRGGBB,
+    ... row by row from the top]}, each a 32-bit image as a .ico holds it."""
+    resource = exe_resources(path)
     group = resource(14, 1)  # RT_GROUP_ICON
     _, kind, count = struct.unpack_from("<HHH", group, 0)
     check(kind == 1 and count > 0, f"{path}: icon group 1 holds {count} images")
@@ -441,6 +449,26 @@ def check_icon(args):
         wine.close()
     print(f"ok: both .exe files carry the Linux build's icon at {', '.join(map(str, sizes))} px; "
           "the window's icon is the .exe's 32 px image")
+
+
+def check_manifest(args):
+    """What Wine can't show: Windows reads a program's command line in UTF-8 and takes its paths
+    beyond 259 characters only as its manifest says (Wine's code page follows the manifest, its
+    path limit is its own). Both programs, as built and as shipped in the zip, carry it."""
+    programs = [os.path.join(args.exe_folder, p) for p in ("fogloom.exe", "fogloom-render.exe")]
+    zips = glob.glob(os.path.join(args.exe_folder, "fogloom-*-win64.zip"))
+    if zips:
+        with zipfile.ZipFile(zips[0]) as archive:
+            for name in archive.namelist():
+                if name.endswith(".exe"):
+                    archive.extract(name, os.path.join(args.work, "manifest-zip"))
+                    programs.append(os.path.join(args.work, "manifest-zip", name))
+    wanted = [rb"<activeCodePage[^>]*>\s*UTF-8\s*</activeCodePage>", rb"<longPathAware[^>]*>\s*true\s*</longPathAware>"]
+    for program in programs:
+        manifest = exe_resources(program)(24, 1)  # RT_MANIFEST, the program's own
+        for setting in wanted:
+            check(re.search(setting, manifest), f"{program}: the manifest lacks {setting.decode()}: {manifest[:400]!r}")
+    print(f"ok: {len(programs)} .exe files carry the manifest of UTF-8 and long paths")
 
 
 def check_hosting(args):
@@ -826,7 +854,8 @@ def snapshot(drive):
             yield os.path.join(folder, name)
 
 
-CHECKS = {"render": check_render, "window": check_window, "icon": check_icon, "no-sound": check_no_sound, "hosting": check_hosting,
+CHECKS = {"render": check_render, "window": check_window, "icon": check_icon, "manifest": check_manifest,
+          "no-sound": check_no_sound, "hosting": check_hosting,
           "stop": check_stop, "paths": check_paths, "save": check_save, "close": check_close, "zip": check_zip,
           "installer": check_installer}
 
