@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Tests the Windows build of scripts/build-windows.sh under Wine, on an Xvfb display of its
 # own, with one wineserver kept running for every program it starts:
-#  - the import tables of every .exe shipped (the programs, as built and in the zip, and the
-#    installer): none imports a file call of the C runtime's POSIX emulation;
+#  - the import tables of every .exe shipped (the programs and fogloom.scr, as built and in the
+#    zip, and the installer): none imports a file call of the C runtime's POSIX emulation;
 #  - the unit tests (the golden picture hashes among them), through CTest with Wine as the
 #    cross-compiling emulator;
 #  - fogloom-render.exe against the Linux fogloom-render (built by scripts/build.sh when it
@@ -10,7 +10,9 @@
 #  - fogloom.exe in its window: title, both menus against the Linux program's, a picture
 #    against fogloom-render.exe of the same seed, the tone as ALSA's file plugin records it,
 #    quitting with 7; the icon of both .exe files and of the window against the Linux icon
-#    tool's; --root and --window-id refused; Ctrl+C stopping fogloom-render.exe;
+#    tool's; --root refused; Ctrl+C stopping fogloom-render.exe;
+#  - fogloom.scr as the Screen Saver settings start it: /s, /p HWND in a small window of a
+#    test program (tests/windows/screensaver_host.c), /c and its settings in the registry;
 #  - the zip: the programs, the README, the copyright notice and the libraries' licences;
 #  - the installer: installed silently into a folder of the Wine prefix, run, uninstalled,
 #    nothing left.
@@ -106,12 +108,12 @@ if wineserver -p >/dev/null 2>&1; then wineserver_started=1; fi
 wine wineboot >/dev/null 2>&1
 
 echo "== the shipped .exe files' imports"
-shipped=(build-windows/fogloom.exe build-windows/fogloom-render.exe)
+shipped=(build-windows/fogloom.exe build-windows/fogloom-render.exe build-windows/fogloom.scr)
 for zip in build-windows/fogloom-*-win64.zip; do
   [[ -f $zip ]] || continue
   mkdir -p "$work/zip"
   unzip -q -o "$zip" -d "$work/zip"
-  mapfile -t -O ${#shipped[@]} shipped < <(find "$work/zip" -iname '*.exe' | sort)
+  mapfile -t -O ${#shipped[@]} shipped < <(find "$work/zip" -iname '*.exe' -o -iname '*.scr' | sort)
 done
 for setup in build-windows/fogloom-*-win64-setup.exe; do
   [[ -f $setup ]] && shipped+=("$setup")

@@ -9,9 +9,9 @@ prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
               ALSA's file plugin recorded it; 7 quits with status 0
   icon        the icon resource of both .exe files is the Linux build's icon at every size, and the
               window's icon is its 32 px image
-  manifest    both programs, built and in the zip, carry the manifest of UTF-8 and long paths
+  manifest    the programs and fogloom.scr, built and in the zip, carry the manifest of UTF-8 and long paths
   no-sound    with no sound device at all: one notice, the same as on Linux, and the pictures go on
-  hosting     --window-id and --root: not available on Windows, said in one line, status 2
+  hosting     --root: not available on Windows; --window-id of no window; each said in one line, status 2
   stop        Ctrl+C (Wine hands SIGINT to the console program as Ctrl+C) stops fogloom-render.exe:
               status 130, one line, every file written whole and no temporary left
   paths       fogloom-render.exe's names as Windows reads them, on a drive of their own, from cmd too:
@@ -23,7 +23,16 @@ prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
   close       the console closing, a log-off and a shutdown (sent as Windows sends them, which Wine
               does not) stop fogloom-render.exe and fogloom.exe as SIGTERM does, with no temporary
               left; a temporary left by a kill is hidden
-  zip         the zip: both programs, the README, the copyright notice, every library's licence
+  screensaver fogloom.scr as Windows' Screen Saver settings start it: /s (and -S) full screen on the
+              primary display showing grey shapes on black, ended by a key or the mouse moving,
+              status 0; the hold stored in the registry honoured (0: the pictures keep changing,
+              60: the finished picture stays); /p HWND and /p:HWND (and fogloom.exe --window-id
+              HWND) in a 152 x 112 window: a child window of the program covering its client
+              area, no window of its own, still running, and status 0 within seconds of that
+              window going (what the child shows, Wine can't: it draws a window only in the
+              process that made its top-level window); /c shows the stored settings, and Enter
+              stores those changed in it (wine reg query)
+  zip         the zip: both programs, fogloom.scr, the README, the copyright notice, every library's licence
   installer   the installer, silent, into a folder of its own; the installed programs run; the
               uninstaller, silent, leaves nothing behind
 
@@ -455,12 +464,12 @@ def check_manifest(args):
     """What Wine can't show: Windows reads a program's command line in UTF-8 and takes its paths
     beyond 259 characters only as its manifest says (Wine's code page follows the manifest, its
     path limit is its own). Both programs, as built and as shipped in the zip, carry it."""
-    programs = [os.path.join(args.exe_folder, p) for p in ("fogloom.exe", "fogloom-render.exe")]
+    programs = [os.path.join(args.exe_folder, p) for p in ("fogloom.exe", "fogloom-render.exe", "fogloom.scr")]
     zips = glob.glob(os.path.join(args.exe_folder, "fogloom-*-win64.zip"))
     if zips:
         with zipfile.ZipFile(zips[0]) as archive:
             for name in archive.namelist():
-                if name.endswith(".exe"):
+                if name.endswith((".exe", ".scr")):
                     archive.extract(name, os.path.join(args.work, "manifest-zip"))
                     programs.append(os.path.join(args.work, "manifest-zip", name))
     wanted = [rb"<activeCodePage[^>]*>\s*UTF-8\s*</activeCodePage>", rb"<longPathAware[^>]*>\s*true\s*</longPathAware>"]
@@ -472,17 +481,16 @@ def check_manifest(args):
 
 
 def check_hosting(args):
-    """Drawing in another program's window, or on the desktop, is for X11 screensaver
-    frameworks: on Windows it is refused in one line, with status 2, and no window stays."""
+    """Drawing on the desktop is for X11 screensaver frameworks: on Windows it is refused in one
+    line, with status 2, and no window stays; so is a window id that names no window."""
     cases = [(["--demo", "--root"], "fogloom: drawing on the root window is not available here"),
-             (["--demo", "--window-id", "0x400001"],
-              "fogloom: drawing in another program's window is not available here")]
+             (["--demo", "--window-id", "0x400001"], "fogloom: there is no window 4194305")]
     for arguments, said in cases:
         result = run([*WINE, os.path.join(args.exe_folder, "fogloom.exe"), *arguments], timeout=60)
         err = result.stderr.decode(errors="replace").replace("\r\n", "\n")
         check(result.returncode == 2, f"{' '.join(arguments)}: status {result.returncode}, {err!r}")
         check(err == said + "\n", f"{' '.join(arguments)} said {err!r}")
-    print("ok: --root and --window-id are refused as not available here, status 2")
+    print("ok: --root is refused as not available here, --window-id of no window as no window, status 2")
 
 
 def check_stop(args):
@@ -779,6 +787,209 @@ def check_close(args):
     shutil.rmtree(folder)
 
 
+# -- fogloom.scr, Windows' screensaver ------------------------------------------------------------
+
+SCREENSAVER_KEY = "HKCU\\Software\\Fogloom\\Screensaver"
+
+
+def screensaver_host_exe(args):
+    """tests/windows/screensaver_host.c built for Windows, once."""
+    exe = os.path.join(args.work, "screensaver_host.exe")
+    if not os.path.exists(exe):
+        result = run(["x86_64-w64-mingw32-gcc-posix", "-O2", "-static", "-o", exe,
+                      os.path.join(HERE, "screensaver_host.c"), "-lgdi32"])
+        check(result.returncode == 0, f"screensaver_host.c: {result.stderr.decode(errors='replace')}")
+    return exe
+
+
+def store_settings(**values):
+    """Puts DWORD values into fogloom.scr's key of the registry, as wine reg add does."""
+    for name, value in values.items():
+        result = run([*WINE, "reg", "add", SCREENSAVER_KEY, "/v", name, "/t", "REG_DWORD", "/d", str(value), "/f"])
+        check(result.returncode == 0, f"reg add {name}: {result.stderr.decode(errors='replace')}")
+
+
+def stored_settings():
+    """The values of fogloom.scr's key as wine reg query reads them: {name: number}."""
+    result = run([*WINE, "reg", "query", SCREENSAVER_KEY])
+    out = result.stdout.decode(errors="replace")
+    return {m.group(1): int(m.group(2), 16) for m in re.finditer(r"^\s*(\w+)\s+REG_DWORD\s+0x([0-9a-fA-F]+)", out, re.M)}
+
+
+def screen_saver(args, *arguments):
+    return subprocess.Popen([*WINE, os.path.join(args.exe_folder, "fogloom.scr"), *arguments],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def fullscreen_window(wine, app):
+    """fogloom.scr's window once it covers the whole 1024 x 768 display."""
+    def find():
+        check(app.poll() is None, f"fogloom.scr ended early: status {app.poll()}")
+        for window in wine.windows():
+            info = wine.xrun("xwininfo", "-id", str(window), check_rc=False)
+            size = re.search(r"Width: (\d+)\s+Height: (\d+)", info)
+            place = re.search(r"Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+(-?\d+)", info)
+            if size and place and size.groups() == ("1024", "768") and place.groups() == ("0", "0"):
+                return window
+        return None
+    return wait_for(find, 30, "fogloom.scr's full-screen window")
+
+
+def screen_colours(wine, window):
+    """The colours of a window as xwd reads it, and how many pixels have each."""
+    dump = wine.dump(window)
+    check(dump is not None, "xwd could not read the window")
+    colours = {}
+    for y in range(0, dump.height, 2):
+        for x in range(0, dump.width, 2):
+            colour = dump.pixel(x, y)
+            colours[colour] = colours.get(colour, 0) + 1
+    return colours
+
+
+def ended(app, timeout):
+    try:
+        app.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        app.kill()
+        app.wait()
+        raise Failure(f"the program did not end within {timeout} s")
+    return app.returncode, app.stderr.read().decode(errors="replace").replace("\r\n", "\n")
+
+
+class DisplayWindows(WineWindow):
+    """The X windows of Fogloom's programs on the display, whichever started them."""
+
+    def __init__(self):
+        self.env = dict(os.environ)
+
+
+def check_screensaver(args):
+    wine = DisplayWindows()
+    store_settings(HoldSeconds=5, Sound=0)
+    # /s: the demo full screen, grey shapes on black, ended as a screensaver is.
+    for arguments, ending in ((["/s"], ["key", "space"]), (["-S"], ["mousemove", "600", "500"])):
+        app = screen_saver(args, *arguments)
+        try:
+            window = fullscreen_window(wine, app)
+            def shapes():
+                colours = screen_colours(wine, window)
+                grey = sum(n for (r, g, b), n in colours.items() if r == g == b and r > 40)
+                coloured = [c for c in colours if not c[0] == c[1] == c[2]]
+                check(not coloured, f"{' '.join(arguments)}: colours that are not grey: {coloured[:3]}")
+                return colours.get((0, 0, 0), 0) > sum(colours.values()) // 2 and grey > 100
+            wait_for(shapes, 30, f"{' '.join(arguments)}: grey shapes on black")
+            check(app.poll() is None, f"{' '.join(arguments)} ended by itself")
+            if ending[0] == "key":
+                wine.xrun("xdotool", "key", "--window", str(window), *ending[1:])
+            else:
+                wine.xrun("xdotool", "mousemove", *ending[1:])
+            status, err = ended(app, 15)
+            check(status == 0, f"{' '.join(arguments)}: status {status}, {err!r}")
+        finally:
+            if app.poll() is None:
+                app.kill()
+    print("ok: fogloom.scr /s and -S show grey shapes on black over the whole display; a key and the mouse "
+          "moving end them with status 0")
+
+    # The hold stored in the registry: a picture a second or two with 0, the first one kept with 60.
+    changes = {}
+    for hold in (0, 60):
+        store_settings(HoldSeconds=hold)
+        app = screen_saver(args, "/s")
+        try:
+            window = fullscreen_window(wine, app)
+            time.sleep(8)  # the first picture is finished by now
+            shots = []
+            for _ in range(10):
+                dump = wine.dump(window)
+                check(dump is not None, "xwd could not read the window")
+                shots.append(hash(dump.pixels))
+                time.sleep(1)
+            changes[hold] = len(set(shots))
+            wine.xrun("xdotool", "key", "--window", str(window), "space")
+            status, err = ended(app, 15)
+            check(status == 0, f"hold {hold}: status {status}, {err!r}")
+        finally:
+            if app.poll() is None:
+                app.kill()
+    check(changes[0] >= 4 and changes[60] == 1, f"ten shots a second apart showed {changes[0]} pictures with a hold "
+          f"of 0 and {changes[60]} with a hold of 60")
+    print(f"ok: the hold stored in the registry is honoured: {changes[0]} pictures in ten seconds with 0, "
+          "one with 60")
+    store_settings(HoldSeconds=5)
+
+    # /p: a child window in the settings' small preview, until that window goes; fogloom.exe
+    # --window-id draws in another program's window the same way.
+    forms = [("fogloom.scr", "/p {}"), ("fogloom.scr", "/p:{}"), ("fogloom.exe", "--demo --quiet --window-id {}")]
+    for program, form in forms:
+        host = subprocess.Popen([*WINE, screensaver_host_exe(args), "preview", "152", "112"], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        app = None
+        try:
+            said = host.stdout.readline().decode(errors="replace").split()
+            check(said[:1] == ["window"] and said[2:] == ["152x112"], f"screensaver_host said {said}")
+            arguments = form.format(said[1]).split()
+            app = subprocess.Popen([*WINE, os.path.join(args.exe_folder, program), *arguments], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+
+            def looked():
+                check(app.poll() is None, f"{form}: {program} ended early: status {app.poll()}")
+                host.stdin.write(b"look\n")
+                host.stdin.flush()
+                lines = []
+                while (line := host.stdout.readline().decode(errors="replace").strip()) != "end":
+                    check(line, "screensaver_host ended")
+                    lines.append(line)
+                children = [line for line in lines if line.startswith("child ")]
+                return lines if children else None
+            lines = wait_for(looked, 30, f"{form}: a window of {program} in the preview")
+            check([line for line in lines if line.startswith("child ")] == [f"child {program} 152x112 visible"],
+                  f"{form}: the preview holds {lines}")
+            tops = [line for line in lines if line.startswith(f"top {program}")]
+            check(not tops, f"{form}: {program} shows windows of its own: {tops}")
+            time.sleep(3)
+            check(app.poll() is None, f"{form}: {program} ended by itself: status {app.poll()}")
+            host.stdin.write(b"close\n")
+            host.stdin.flush()
+            check(host.wait(timeout=30) == 0, "screensaver_host did not close its window")
+            status, err = ended(app, 5)
+            check(status == 0 and err == "fogloom: the window it drew in is gone; ending\n",
+                  f"{form}: status {status} once the preview went, {err!r}")
+        finally:
+            for process in (host, app):
+                if process is not None and process.poll() is None:
+                    process.kill()
+    print("ok: fogloom.scr /p HWND and /p:HWND, and fogloom.exe --demo --window-id HWND, make a child window "
+          "covering the 152 x 112 preview and no window of their own, and end with status 0 within 5 s of the "
+          "preview going")
+
+    # /c: the stored settings shown; Enter stores what was changed in them.
+    store_settings(HoldSeconds=17, Sound=0)
+    app = screen_saver(args, "/c")
+    try:
+        helper = [*WINE, screensaver_host_exe(args), "settings"]
+        shown = wait_for(lambda: (lambda r: r.stdout.decode().split() if r.returncode == 0 else None)(run(helper)), 30,
+                         "the settings window")
+        check(shown == ["hold", "17", "sound", "0"], f"the settings window shows {shown}")
+        window = wait_for(lambda: (wine.xrun("xdotool", "search", "--name", "Screen Saver Settings",
+                                             check_rc=False).split() or [None])[0], 10, "the settings' X window")
+        result = run([*helper, "42", "1"])
+        check(result.stdout.decode().split() == ["hold", "42", "sound", "1"], f"changed: {result.stdout!r}")
+        wine.xrun("xdotool", "mousemove", "--window", window, "60", "100", "click", "1")  # beside the buttons
+        time.sleep(0.3)
+        wine.xrun("xdotool", "key", "Return")
+        status, err = ended(app, 15)
+        check(status == 0, f"/c: status {status}, {err!r}")
+        stored = stored_settings()
+        check(stored.get("HoldSeconds") == 42 and stored.get("Sound") == 1, f"the registry holds {stored}")
+    finally:
+        if app.poll() is None:
+            app.kill()
+    store_settings(HoldSeconds=5, Sound=0)
+    print("ok: fogloom.scr /c shows the stored hold and sound, and Enter stores them changed (HoldSeconds 42, Sound 1)")
+
+
 # -- the installer -------------------------------------------------------------------------------
 
 def wine_path_of(unix):
@@ -802,13 +1013,13 @@ def check_zip(args):
     with zipfile.ZipFile(zips[0]) as archive:
         top = os.path.basename(zips[0])[:-len(".zip")]
         names = {name[len(top) + 1:] for name in archive.namelist() if not name.endswith("/")}
-        wanted = {"fogloom.exe", "fogloom-render.exe", "README.txt", *(n.replace(os.sep, "/") for n in SHIPPED_LICENCES)}
+        wanted = {"fogloom.exe", "fogloom-render.exe", "fogloom.scr", "README.txt", *(n.replace(os.sep, "/") for n in SHIPPED_LICENCES)}
         check(names == wanted, f"the zip holds {sorted(names)}, not {sorted(wanted)}")
         for name, words in LICENCE_WORDS.items():
             text = archive.read(f"{top}/licences/{name}.txt").decode("utf-8", errors="replace")
             check(" ".join(words.split()).lower() in " ".join(text.split()).lower(),
                   f"licences/{name}.txt lacks {words!r}")
-    print("ok: the zip holds both programs, the README, the copyright notice and the licences of "
+    print("ok: the zip holds both programs, fogloom.scr, the README, the copyright notice and the licences of "
           + ", ".join(LICENCE_WORDS))
 
 
@@ -856,7 +1067,8 @@ def snapshot(drive):
 
 CHECKS = {"render": check_render, "window": check_window, "icon": check_icon, "manifest": check_manifest,
           "no-sound": check_no_sound, "hosting": check_hosting,
-          "stop": check_stop, "paths": check_paths, "save": check_save, "close": check_close, "zip": check_zip,
+          "stop": check_stop, "paths": check_paths, "save": check_save, "close": check_close,
+          "screensaver": check_screensaver, "zip": check_zip,
           "installer": check_installer}
 
 
