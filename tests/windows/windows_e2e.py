@@ -33,8 +33,9 @@ prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
               process that made its top-level window); /c shows the stored settings, and Enter
               stores those changed in it (wine reg query)
   zip         the zip: both programs, fogloom.scr, the README, the copyright notice, every library's licence
-  installer   the installer, silent, into a folder of its own; the installed programs run; the
-              uninstaller, silent, leaves nothing behind
+  installer   the installer, silent, into a folder of its own; the installed programs run; fogloom.scr
+              in C:\\windows\\system32 under its name Fogloom; the uninstaller, silent, leaves nothing
+              behind; with /NOSCREENSAVER no fogloom.scr is installed
 
     windows_e2e.py --exe-folder build-windows --linux-folder build --tone TONE.wav --work DIR [CHECK...]
 """
@@ -1046,7 +1047,13 @@ def check_installer(args):
     result = run([*WINE, os.path.join(target, "fogloom-render.exe"), "--kind", "stars", "--layers", "10", "--seed", "3",
                   "--out", painted])
     check(result.returncode == 0 and png_pixels(painted)[:2] == (WIDTH, HEIGHT), "the installed fogloom-render paints")
-    print("ok: installed silently, with a Start menu entry; the installed programs run")
+    # The screensaver where Windows' Screen Saver settings look for it, under the name they list.
+    screensaver = os.path.join(drive, "windows", "system32", "fogloom.scr")
+    check(os.path.isfile(screensaver), "the installer put no fogloom.scr in C:\\windows\\system32")
+    names = exe_resources(screensaver)(6, 1)  # RT_STRING, the block of strings 0 to 15
+    check("Fogloom".encode("utf-16-le") in names, f"fogloom.scr names itself otherwise: {names!r}")
+    print("ok: installed silently, with a Start menu entry and fogloom.scr in the system folder; the installed "
+          "programs run")
     # The uninstaller copies itself away and works from there: wait for it to finish.
     result = run([*WINE, os.path.join(target, "Uninstall.exe"), "/S"], timeout=300)
     check(result.returncode == 0, f"the uninstaller ended with status {result.returncode}")
@@ -1056,7 +1063,19 @@ def check_installer(args):
     check(not left, f"the uninstaller left {left}")
     keys = run([*WINE, "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fogloom"])
     check(keys.returncode != 0, "the uninstaller left its registry key")
-    print("ok: uninstalled silently, nothing left")
+    print("ok: uninstalled silently, nothing left (fogloom.scr gone from the system folder)")
+
+    # /NOSCREENSAVER leaves the screensaver out.
+    result = run([*WINE, setups[0], "/S", "/NOSCREENSAVER", "/D=C:\\FogloomTest"], timeout=300)
+    check(result.returncode == 0, f"the installer with /NOSCREENSAVER ended with status {result.returncode}")
+    check(os.path.isfile(os.path.join(target, "fogloom.exe")), "the installer with /NOSCREENSAVER installed nothing")
+    found = [p for p in set(snapshot(drive)) - before if p.lower().endswith(".scr")]
+    check(not found, f"the installer with /NOSCREENSAVER put {found}")
+    result = run([*WINE, os.path.join(target, "Uninstall.exe"), "/S"], timeout=300)
+    check(result.returncode == 0, f"the uninstaller ended with status {result.returncode}")
+    wait_for(lambda: not os.path.exists(target), 60, "the uninstaller to remove the installation")
+    time.sleep(2)
+    print("ok: with /NOSCREENSAVER, no fogloom.scr anywhere")
 
 
 def snapshot(drive):
