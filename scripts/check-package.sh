@@ -160,7 +160,7 @@ elif dpkg-query -W -f='${Status}' fogloom 2>/dev/null | grep -q "install ok inst
   echo "skipped: fogloom is installed on this machine already, and is left as it is"
 else
   installed_here=1
-  check "apt install ./$(basename "$deb")" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb"
+  check "apt install ./$(basename "$deb")" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb"
   check "fogloom is /usr/bin/fogloom on PATH" test "$(command -v fogloom)" = /usr/bin/fogloom
   prints "fogloom --help from PATH prints the usage" '--scale' env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 fogloom --help
   check "man finds fogloom(6)" test "$(man -w 6 fogloom)" = /usr/share/man/man6/fogloom.6.gz
@@ -168,7 +168,7 @@ else
     # As a user has it: "fogloom" found in xscreensaver's own folders, no file lent.
     xscreensaver_scenarios /usr daemon settings-preview
   fi
-  check "apt purge fogloom" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq fogloom
+  check "apt purge fogloom" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq fogloom
   installed_here=0
   check "purged: /usr/bin/fogloom is gone" test ! -e /usr/bin/fogloom
   check "purged: xscreensaver's display mode is gone" test ! -e /usr/libexec/xscreensaver/fogloom

@@ -21,11 +21,12 @@ install_windows_packages() {
 }
 
 # Wine: one prefix per Wine version in the cache, quiet, without the Mono and Gecko
-# installers that a new prefix would otherwise ask for.
+# installers that a new prefix would otherwise ask for. FOGLOOM_WINE_PREFIX names another
+# (for a second checkout's tests at the same time: two runs in one prefix disturb each other).
 wine_environment() {
   local wine_version
   wine_version=$(package_version wine64)
-  export WINEPREFIX=$cache_root/wine/$wine_version-win64
+  export WINEPREFIX=${FOGLOOM_WINE_PREFIX:-$cache_root/wine/$wine_version-win64}
   export WINEARCH=win64
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -28,7 +28,7 @@ as_root() {
 apt_updated=0
 apt_update() {
   if ((apt_updated == 0)); then
-    as_root apt-get update -qq
+    as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
     apt_updated=1
   fi
 }
@@ -42,7 +42,7 @@ install_missing() {
   ((${#missing[@]} > 0)) || return 0
   echo "$lib_script: installing ${missing[*]}"
   apt_update
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 package_version() {
