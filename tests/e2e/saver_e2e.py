@@ -350,21 +350,27 @@ def scenario_host_sizes(args):
             folder.cleanup()
 
         what = "a 7680 x 4320 window"
+        # Under a sanitizer the resident memory is mostly its shadow of the program's: the
+        # window is still drawn in, shrunk and grown, and the figures are only shown.
+        sanitized = os.environ.get("FOGLOOM_SANITIZED")
         host, folder, app, picture = run_in(7680, 4320, what)
         try:
             time.sleep(1)
             wall = resident_kb(app)
             # The picture at 8x is 2176 x 3840 pixels, 33 MB; the window's 132 MB are not kept.
-            check(wall < 100_000, f"{what}: {wall} kB resident")
+            check(sanitized or wall < 100_000, f"{what}: {wall} kB resident")
             host.command("size 300 500")
             wait_until_shown(display, host.window, picture, (300, 500), f"{what}, shrunk to 300 x 500")
             small = resident_kb(app)
-            check(small < wall - 25_000, f"{what}: {wall} kB resident, still {small} kB once shrunk to 300 x 500")
+            check(sanitized or small < wall - 25_000,
+                  f"{what}: {wall} kB resident, still {small} kB once shrunk to 300 x 500")
             host.command("size 32767 32767")
             time.sleep(2)
             largest = resident_kb(app)
-            check(app.poll() is None and largest < 100_000, f"32767 x 32767: {largest} kB resident, {app.poll()}")
-            print(f"resident: {wall} kB at 7680 x 4320, {small} kB at 300 x 500, {largest} kB at 32767 x 32767")
+            check(app.poll() is None, f"32767 x 32767: the program ended with {app.poll()}")
+            check(sanitized or largest < 100_000, f"32767 x 32767: {largest} kB resident")
+            print(f"resident: {wall} kB at 7680 x 4320, {small} kB at 300 x 500, {largest} kB at 32767 x 32767"
+                  + (f" (under the {sanitized} sanitizer: not judged)" if sanitized else ""))
             app.send_signal(signal.SIGTERM)
             rc, err = ended(app, what)
             check(rc == 0 and err == "", f"{what}: status {rc}, stderr {err!r}")
