@@ -1,8 +1,11 @@
-// The tone, through SDL's audio: opened at the first tone, paused between tones.
+// The tone, through SDL's audio. The sound device is open only while a tone sounds: an open
+// device plays silence when it has nothing else to play (SDL feeds it even while paused), which
+// holds an audio session open and can keep a machine awake.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace fogloom::platform {
@@ -18,15 +21,22 @@ public:
     // Sounds a tone and returns when it has ended; without a sound device, a silent pause of
     // the same length (said once on stderr).
     void sound(int frequencyHz, int durationMs);
-    // Closes the sound device, if it was opened; before SDL closes down.
+    // Closes the sound device, if it is open, and returns when it is closed; before SDL closes
+    // down.
     void close();
 
 private:
-    void open();
+    bool open();
+    // Closes the device on a thread of its own: the device's own thread may take tens of
+    // milliseconds to let go, which the program does not wait for.
+    void closeLater();
 
     std::string program_;
-    bool tried_ = false;
+    bool started_ = false;      // SDL's audio started (kept from the first tone on)
+    bool unstartable_ = false;  // SDL's audio could not start: no tone will sound
+    bool told_ = false;         // the lack of a sound device said
     std::uint32_t device_ = 0;
+    std::thread closing_;  // closing the last tone's device; joined before the next opens
     int rate_ = 0;
     int bufferFrames_ = 0;
     std::string problem_;

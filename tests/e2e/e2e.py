@@ -435,6 +435,47 @@ def scenario_no_sound(session):
     check(len(notices) == 1, f"{len(notices)} notices about the missing sound device: {err!r}")
 
 
+# SDL's disk driver writes what the sound device plays to this file, silence included, as it
+# would go to a sound card: in time, 48000 frames a second.
+DISK_SOUND = os.path.join(tempfile.gettempdir(), f"fogloom-e2e-sound-{os.getpid()}.raw")
+
+
+@in_session("sound-rests", {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": DISK_SOUND})
+def scenario_sound_rests(session):
+    """The sound device plays each picture's tone and nothing while the program waits: an open
+    device would play silence (holding an audio session open, keeping a machine awake). The
+    driver makes its file afresh whenever the device opens."""
+    tone_bytes = 48000 * 2 * 250 // 1000  # 250 ms of 16-bit mono samples at 48 kHz
+    window = session.window()
+    try:
+        for turn in range(2):
+            if os.path.exists(DISK_SOUND):
+                os.unlink(DISK_SOUND)
+            picture = choose_picture(session, window, "3", "1")
+            picture_finished(session, picture)
+            wait_for(lambda: os.path.exists(DISK_SOUND), 5, f"the sound file of picture {turn + 1}")
+            before = os.path.getsize(DISK_SOUND)
+            time.sleep(1.5)
+            after = os.path.getsize(DISK_SOUND)
+            check(after == before, f"picture {turn + 1}: {after - before} bytes played in 1.5 s of waiting")
+            with open(DISK_SOUND, "rb") as f:
+                data = f.read()
+            samples = struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2])
+            loud = sum(1 for v in samples if abs(v) > 0.25 * 32767)
+            check(len(data) >= tone_bytes and loud > 1000,
+                  f"picture {turn + 1}: the tone is not in the {len(data)} bytes played ({loud} loud samples)")
+            session.key("Return")
+            window = session.new_window(picture)
+        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        size = os.path.getsize(DISK_SOUND)
+        time.sleep(1)
+        check(os.path.getsize(DISK_SOUND) == size, "the sound device played on the shape menu")
+        quit_from_menu(session)
+    finally:
+        if os.path.exists(DISK_SOUND):
+            os.unlink(DISK_SOUND)
+
+
 @in_session("display-lost")
 def scenario_display_lost(session):
     """When the X server goes away the program ends with a clear message instead of spinning."""
