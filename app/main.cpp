@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/system_words.h"
 #include "app/window_program.h"
 #include "cli/command_line.h"
 #include "platform/system/process.h"
@@ -18,8 +19,9 @@ constexpr const char* Program = "fogloom";
 
 int main(int argc, char** argv) {
     const fogloom::platform::ClosedStreams closed = fogloom::platform::guardStandardStreams();
-    const fogloom::CommandLine commandLine =
-        fogloom::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
+    const char* const variable = fogloom::words::ScreensaverWindowVariable;
+    const fogloom::CommandLine commandLine = fogloom::parseCommandLine(
+        std::vector<std::string>(argv + 1, argv + argc), variable != nullptr ? std::getenv(variable) : nullptr);
     if (!commandLine.options) {
         // An answer (--help, --version) that could not be written whole is no success.
         if (!commandLine.out.empty()) return fogloom::cli::answer(Program, commandLine.out, closed.output);

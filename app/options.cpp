@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/saver.h"
+#include "app/system_words.h"
 #include "cli/command_line.h"
 #include "files/whole_file.h"
 #include "fogloom_version.h"
@@ -11,43 +12,40 @@
 namespace fogloom {
 namespace {
 
-constexpr char Usage[] =
-    "usage: fogloom [--scale N] [--fullscreen] [--seed N] [--save DIR] [--demo [--hold SECONDS]]\n"
-    "               [--quiet] [--window-id ID | --root] [--help] [--version]\n";
+std::string usage() {
+    return std::string(
+               "usage: fogloom [--scale N] [--fullscreen] [--seed N] [--save DIR] [--demo [--hold SECONDS]]\n"
+               "               [--quiet] ") +
+           words::UsageHosts + "[--help] [--version]\n";
+}
 
-constexpr char Help[] =
-    "Fogloom paints layers of soft grey shapes for the pleasure of watching them grow.\n"
-    "Each turn asks for a shape kind and a number of layers; any key after a picture\n"
-    "starts the next turn, and item 7 of the first menu quits.\n"
-    "\n"
-    "  --scale N         show every pixel as an N x N block, N from 1 to 8 (default 1);\n"
-    "                    a scale the display can't hold gives the largest that fits\n"
-    "  --fullscreen      fill the screen, at the largest whole scale that fits or at\n"
-    "                    the one --scale asks for\n"
-    "  --seed N          start the random values from N instead of the clock (with\n"
-    "                    --demo, instead of the system's entropy), so the first picture\n"
-    "                    equals fogloom-render --seed N of the same kind and layer count\n"
-    "                    (N from -2147483648 to 4294967295)\n"
-    "  --save DIR        save every finished picture in DIR (made if missing) as a PNG\n"
-    "                    and an animated GIF of its growth; fogloom-render --state can\n"
-    "                    make it again\n"
-    "  --demo            no menus: random pictures one after another until a key or a\n"
-    "                    click (with --fullscreen, a screensaver)\n"
-    "  --hold SECONDS    with --demo: how long each finished picture stays (default 5)\n"
-    "  --quiet           no tone: a silent pause of the same 250 ms instead\n"
-    "  --window-id ID    with --demo: draw in the window ID (decimal or 0x hex) that\n"
-    "                    another program owns, at the largest whole scale it holds\n"
-    "  --root            with --demo: draw on the root window\n"
-    "  -h, --help        print this help and exit\n"
-    "  --version         print the version and exit\n"
-    "\n"
-    "As a screensaver: a framework hands its window over by --window-id, or in\n"
-    "XSCREENSAVER_WINDOW (xscreensaver and its kin), read by --demo when no place to\n"
-    "draw is given, and ends the program with SIGTERM (status 0). For xscreensaver,\n"
-    "add 'fogloom --demo --quiet' to the programs in ~/.xscreensaver; it is started as\n"
-    "  XSCREENSAVER_WINDOW=0x2a00007 fogloom --demo --quiet\n"
-    "With --fullscreen, --demo is a screensaver of its own: a key, a click or moving\n"
-    "the mouse ends it.\n";
+std::string helpText() {
+    return std::string(
+               "Fogloom paints layers of soft grey shapes for the pleasure of watching them grow.\n"
+               "Each turn asks for a shape kind and a number of layers; any key after a picture\n"
+               "starts the next turn, and item 7 of the first menu quits.\n"
+               "\n"
+               "  --scale N         show every pixel as an N x N block, N from 1 to 8 (default 1);\n"
+               "                    a scale the display can't hold gives the largest that fits\n"
+               "  --fullscreen      fill the screen, at the largest whole scale that fits or at\n"
+               "                    the one --scale asks for\n"
+               "  --seed N          start the random values from N instead of the clock (with\n"
+               "                    --demo, instead of the system's entropy), so the first picture\n"
+               "                    equals fogloom-render --seed N of the same kind and layer count\n"
+               "                    (N from -2147483648 to 4294967295)\n"
+               "  --save DIR        save every finished picture in DIR (made if missing) as a PNG\n"
+               "                    and an animated GIF of its growth; fogloom-render --state can\n"
+               "                    make it again\n"
+               "  --demo            no menus: random pictures one after another until a key or a\n"
+               "                    click (with --fullscreen, a screensaver)\n"
+               "  --hold SECONDS    with --demo: how long each finished picture stays (default 5)\n"
+               "  --quiet           no tone: a silent pause of the same 250 ms instead\n") +
+           words::HelpHosts +
+           "  -h, --help        print this help and exit\n"
+           "  --version         print the version and exit\n"
+           "\n" +
+           words::HelpScreensaver;
+}
 
 constexpr double MostHoldSeconds = 86400;
 constexpr long long LowestSeed = -2147483648LL;
@@ -63,7 +61,7 @@ std::optional<std::uint32_t> windowId(std::string_view text) {
 CommandLine usageError(const std::string& reason) {
     CommandLine result;
     result.status = 2;
-    result.err = cli::usageError("fogloom", reason, Usage);
+    result.err = cli::usageError("fogloom", reason, usage());
     return result;
 }
 
@@ -96,7 +94,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const ch
 
     CommandLine result;
     if (help->count() > 0) {
-        result.out = std::string(Usage) + "\n" + Help;
+        result.out = usage() + "\n" + helpText();
         return result;
     }
     if (version->count() > 0) {

@@ -27,6 +27,8 @@ constexpr auto EndingGrace = std::chrono::milliseconds(600);
 }  // namespace
 
 int runWindowProgram(const Options& options) {
+    // The window lives on its own from here: a console that merely started it has no say.
+    platform::leaveBorrowedConsole();
     // Drawn in another program's window, the program is a screensaver that its framework
     // ends with a signal: a normal end, with status 0 and the window left as it is.
     // Otherwise Ctrl+C, SIGTERM and a hang-up end the program as its other endings do, with

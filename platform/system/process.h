@@ -25,6 +25,15 @@ struct ClosedStreams {
 };
 ClosedStreams guardStandardStreams();
 
+// A windowed program about to open its window: a console it only borrowed to say its words in
+// (on Windows, the console of the cmd that started it and did not wait for it) is let go, so
+// that the Ctrl+C, Ctrl+Break and closing of that console, meant for whatever runs there next,
+// leave the window be. What it would say from now on goes nowhere. Nothing elsewhere.
+void leaveBorrowedConsole();
+// On Windows, set by the console launcher (fogloom.com) for the windowed program it starts and
+// waits for: that console is the program's own, and its Ctrl+C is meant for it.
+inline constexpr wchar_t ConsoleWaitsVariable[] = L"FOGLOOM_CONSOLE_WAITS";
+
 // Ends the process with `status` at once, wherever its threads are: the ending hooks run,
 // then the process ends without running destructors or flushing streams. The first caller
 // ends it; a second caller, on another thread, waits for that end.

@@ -37,6 +37,9 @@ extern "C" void onStopSignal(int signal) { stopRequest->store(signal); }
 
 }  // namespace
 
+// A terminal is the program's own: its Ctrl+C is meant for the program that runs in it.
+void leaveBorrowedConsole() {}
+
 ClosedStreams guardStandardStreams() {
     ClosedStreams closed;
     for (int fd = 0; fd <= 2; ++fd) {

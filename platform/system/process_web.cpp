@@ -30,6 +30,9 @@ Waiter& waiter() {
 // The page's console takes what the program writes: none of its streams is ever closed.
 ClosedStreams guardStandardStreams() { return {}; }
 
+// The page has no console.
+void leaveBorrowedConsole() {}
+
 // Nothing sends the page a stop signal.
 void endOnStopSignals(const char*) {}
 

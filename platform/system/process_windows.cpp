@@ -125,17 +125,39 @@ bool pointAt(int standard, const wchar_t* name, bool write) {
     return pointed;
 }
 
+// The console of the program that started this one, taken by guardStandardStreams only to say
+// the program's words in: descriptors 1 and 2 point there, and which of them.
+bool consoleBorrowed = false;
+bool outputOnConsole = false, errorOnConsole = false;
+
+// Whether the console launcher started this program and waits for it; said once, and not
+// handed on to what this program might start.
+bool consoleWaits() {
+    wchar_t value[2] = {};
+    const DWORD length = GetEnvironmentVariableW(ConsoleWaitsVariable, value, 2);
+    SetEnvironmentVariableW(ConsoleWaitsVariable, nullptr);
+    return length == 1 && value[0] == L'1';
+}
+
 }  // namespace
 
 ClosedStreams guardStandardStreams() {
     // A windowed program gets no standard handles from a console it is started in: it takes
     // the console of the program that started it, if there is one, so that the usage, the
     // version and the messages appear there. Handles that were given (a file, a pipe) stay.
+    // Started by the console launcher, the program shares its console (the launcher's handles
+    // to it are this program's too): the console's Ctrl+C then reaches the program.
     const bool out = given(STD_OUTPUT_HANDLE);
     const bool err = given(STD_ERROR_HANDLE);
-    if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-        if (!out) pointAt(1, L"CONOUT$", true);
-        if (!err) pointAt(2, L"CONOUT$", true);
+    if (consoleWaits()) {
+        if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+            if (!out) pointAt(1, L"CONOUT$", true);
+            if (!err) pointAt(2, L"CONOUT$", true);
+        }
+    } else if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        consoleBorrowed = true;
+        outputOnConsole = !out && pointAt(1, L"CONOUT$", true);
+        errorOnConsole = !err && pointAt(2, L"CONOUT$", true);
     }
     // Whatever is still missing reads from, or writes to, nothing.
     ClosedStreams closed;
@@ -148,6 +170,15 @@ ClosedStreams guardStandardStreams() {
     _setmode(2, _O_BINARY);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     return closed;
+}
+
+void leaveBorrowedConsole() {
+    if (!consoleBorrowed) return;
+    consoleBorrowed = false;
+    std::fflush(stdout);
+    if (outputOnConsole) pointAt(1, L"NUL", true);
+    if (errorOnConsole) pointAt(2, L"NUL", true);
+    FreeConsole();
 }
 
 void endOnStopSignals(const char* program) {

@@ -8,11 +8,15 @@
 
    Says "started PID" on its standard output once the program runs, then reads one line from
    its standard input: close, logoff, shutdown, break or c (anything else sends nothing), or
-   kill, which ends the program at once as TerminateProcess does (Windows' SIGKILL). It
+   kill, which ends the program at once as TerminateProcess does (Windows' SIGKILL); or
+   console-c, a Ctrl+C typed in the console, which Windows hands to every process attached to
+   it: here the program and the programs it started (Wine gives these processes no console to
+   share), and console_event says "sent to N" of them. It
    sends that event, waits up to a minute for the program to end, and ends with its status (or
    with 255 when it did not end; the program is ended then). After close, logoff and shutdown
    it does what Windows does and Wine does not: the moment the program's handler returns, the
    program is ended (with STATUS_CONTROL_C_EXIT), wherever it is in its work. */
+#include <tlhelp32.h>
 #include <windows.h>
 
 #include <stdio.h>
@@ -40,6 +44,39 @@ static void append_quoted(wchar_t* line, const wchar_t* argument) {
     }
     line[at++] = L'"';
     line[at] = L'\0';
+}
+
+/* Runs kernelbase's CtrlRoutine with `event` in `process`: the thread, or NULL. */
+static HANDLE send_event(HANDLE process, DWORD event) {
+    /* kernelbase.dll lies at one address in every process of a session. */
+    LPTHREAD_START_ROUTINE routine =
+        (LPTHREAD_START_ROUTINE)(void*)GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine");
+    return routine == NULL ? NULL : CreateRemoteThread(process, NULL, 0, routine, (LPVOID)(ULONG_PTR)event, 0, NULL);
+}
+
+/* `event` to the process `id` and every process it started, and theirs; how many got it. */
+static int send_to_tree(DWORD id, DWORD event) {
+    int sent = 0;
+    HANDLE process = OpenProcess(
+        PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ,
+        FALSE, id);
+    if (process != NULL) {
+        HANDLE thread = send_event(process, event);
+        if (thread != NULL) {
+            ++sent;
+            CloseHandle(thread);
+        }
+        CloseHandle(process);
+    }
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return sent;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (entry.th32ParentProcessID == id && entry.th32ProcessID != id)
+            sent += send_to_tree(entry.th32ProcessID, event);
+    CloseHandle(snapshot);
+    return sent;
 }
 
 int wmain(int argc, wchar_t** argv) {
@@ -83,15 +120,14 @@ int wmain(int argc, wchar_t** argv) {
                   {"break", CTRL_BREAK_EVENT},
                   {"c", CTRL_C_EVENT}};
     if (strcmp(wanted, "kill") == 0) TerminateProcess(process.hProcess, 1);
+    if (strcmp(wanted, "console-c") == 0) {
+        printf("sent to %d\n", send_to_tree(process.dwProcessId, CTRL_C_EVENT));
+        fflush(stdout);
+    }
     HANDLE handler = NULL;
     for (size_t i = 0; i < sizeof events / sizeof events[0]; ++i) {
         if (strcmp(wanted, events[i].name) != 0) continue;
-        /* kernelbase.dll lies at one address in every process of a session. */
-        LPTHREAD_START_ROUTINE routine =
-            (LPTHREAD_START_ROUTINE)(void*)GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine");
-        HANDLE thread = routine == NULL ? NULL
-                                        : CreateRemoteThread(process.hProcess, NULL, 0, routine,
-                                                             (LPVOID)(ULONG_PTR)events[i].event, 0, NULL);
+        HANDLE thread = send_event(process.hProcess, events[i].event);
         if (thread == NULL) {
             fprintf(stderr, "console_event: cannot send %s: error %lu\n", wanted, GetLastError());
             TerminateProcess(process.hProcess, 255);

@@ -9,9 +9,12 @@ prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
               ALSA's file plugin recorded it; 7 quits with status 0
   icon        the icon resource of both .exe files is the Linux build's icon at every size, and the
               window's icon is its 32 px image
-  manifest    the programs and fogloom.scr, built and in the zip, carry the manifest of UTF-8 and long paths
+  manifest    the programs, fogloom.com and fogloom.scr, built and in the zip, carry the manifest of UTF-8,
+              long paths and per-monitor DPI awareness
   no-sound    with no sound device at all: one notice, the same as on Linux, and the pictures go on
   hosting     --root: not available on Windows; --window-id of no window; each said in one line, status 2
+  console     fogloom.com for cmd: a console program that runs fogloom.exe, waits and has its status;
+              the arguments as typed; --help lists Windows' options; Ctrl+C stops it as SIGINT does
   stop        Ctrl+C (Wine hands SIGINT to the console program as Ctrl+C) stops fogloom-render.exe:
               status 130, one line, every file written whole and no temporary left
   paths       fogloom-render.exe's names as Windows reads them, on a drive of their own, from cmd too:
@@ -267,7 +270,12 @@ def check_tone(path):
     frequency = crossings / duration
     check(abs(duration - 0.250) <= 0.015, f"the tone lasts {duration * 1000:.1f} ms")
     check(abs(frequency - 1000) <= 10, f"the tone is {frequency:.1f} Hz")
-    print(f"ok: the tone, recorded at {rate} Hz, is {frequency:.1f} Hz for {duration * 1000:.1f} ms")
+    # Nothing more is played while the picture waits: an open device would play silence.
+    size = os.path.getsize(path)
+    time.sleep(1.5)
+    check(os.path.getsize(path) == size, f"{os.path.getsize(path) - size} bytes played in 1.5 s after the tone")
+    print(f"ok: the tone, recorded at {rate} Hz, is {frequency:.1f} Hz for {duration * 1000:.1f} ms; "
+          "then the device rests")
 
 
 def check_window(args):
@@ -462,23 +470,29 @@ def check_icon(args):
 
 
 def check_manifest(args):
-    """What Wine can't show: Windows reads a program's command line in UTF-8 and takes its paths
-    beyond 259 characters only as its manifest says (Wine's code page follows the manifest, its
-    path limit is its own). Both programs, as built and as shipped in the zip, carry it."""
-    programs = [os.path.join(args.exe_folder, p) for p in ("fogloom.exe", "fogloom-render.exe", "fogloom.scr")]
+    """What Wine can't show: Windows reads a program's command line in UTF-8, takes its paths
+    beyond 259 characters, and leaves its window unstretched at 150 % (its sizes in physical
+    pixels) only as its manifest says (Wine's code page follows the manifest, its path limit is
+    its own, and it stretches no window). Every program, as built and as shipped in the zip,
+    carries it."""
+    programs = [os.path.join(args.exe_folder, p)
+                for p in ("fogloom.exe", "fogloom.com", "fogloom-render.exe", "fogloom.scr")]
     zips = glob.glob(os.path.join(args.exe_folder, "fogloom-*-win64.zip"))
     if zips:
         with zipfile.ZipFile(zips[0]) as archive:
             for name in archive.namelist():
-                if name.endswith((".exe", ".scr")):
+                if name.endswith((".exe", ".com", ".scr")):
                     archive.extract(name, os.path.join(args.work, "manifest-zip"))
                     programs.append(os.path.join(args.work, "manifest-zip", name))
-    wanted = [rb"<activeCodePage[^>]*>\s*UTF-8\s*</activeCodePage>", rb"<longPathAware[^>]*>\s*true\s*</longPathAware>"]
+    wanted = [rb"<activeCodePage[^>]*>\s*UTF-8\s*</activeCodePage>", rb"<longPathAware[^>]*>\s*true\s*</longPathAware>",
+              # Windows 10 1607 and later read dpiAwareness, earlier ones dpiAware.
+              rb"<dpiAwareness[^>]*>\s*PerMonitorV2\s*,\s*PerMonitor\s*</dpiAwareness>",
+              rb"<dpiAware[^>]*>\s*true/pm\s*</dpiAware>"]
     for program in programs:
         manifest = exe_resources(program)(24, 1)  # RT_MANIFEST, the program's own
         for setting in wanted:
             check(re.search(setting, manifest), f"{program}: the manifest lacks {setting.decode()}: {manifest[:400]!r}")
-    print(f"ok: {len(programs)} .exe files carry the manifest of UTF-8 and long paths")
+    print(f"ok: {len(programs)} .exe files carry the manifest of UTF-8, long paths and per-monitor DPI")
 
 
 def check_hosting(args):
@@ -492,6 +506,69 @@ def check_hosting(args):
         check(result.returncode == 2, f"{' '.join(arguments)}: status {result.returncode}, {err!r}")
         check(err == said + "\n", f"{' '.join(arguments)} said {err!r}")
     print("ok: --root is refused as not available here, --window-id of no window as no window, status 2")
+
+
+def version(args):
+    """The version of the programs, as the project names it."""
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(fogloom VERSION ([0-9.]+)", f.read()).group(1)
+
+
+def pe_subsystem(path):
+    """The subsystem a program's PE header names: 2 windowed, 3 console."""
+    with open(path, "rb") as f:
+        data = f.read(4096)
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    check(data[header:header + 4] == b"PE\0\0", f"{path} is no PE file")
+    return struct.unpack_from("<H", data, header + 24 + 68)[0]
+
+
+def check_console(args):
+    """fogloom.com, the console's way in: cmd picks it for `fogloom` (console programs before
+    windowed ones of the same name), waits for it and takes its status, which is fogloom.exe's;
+    the arguments reach fogloom.exe as typed; Ctrl+C in the console stops Fogloom as SIGINT does
+    and the launcher ends with its status. (Wine's cmd waits for windowed programs as well,
+    which Windows' does not: that the launcher is a console program and fogloom.exe a windowed
+    one is what makes Windows' cmd wait, and is checked in their headers.)"""
+    folder = args.exe_folder
+    subsystems = {name: pe_subsystem(os.path.join(folder, name)) for name in ("fogloom.com", "fogloom.exe")}
+    check(subsystems == {"fogloom.com": 3, "fogloom.exe": 2}, f"subsystems {subsystems} (3 console, 2 windowed)")
+
+    script = os.path.join(args.work, "console.bat")
+    with open(script, "w", encoding="utf-8", newline="\r\n") as f:
+        f.write("@cd /d %1\n@fogloom --bogus\n@echo status %errorlevel%\n@fogloom --version\n@echo status %errorlevel%\n"
+                "@fogloom --scale \"2 \"\"x\"\" y\"\n@echo status %errorlevel%\n@fogloom --help\n")
+    result = run([*WINE, "cmd", "/c", wine_path_of(script), wine_path_of(folder)], timeout=120)
+    out = result.stdout.decode(errors="replace").replace("\r\n", "\n")
+    err = result.stderr.decode(errors="replace").replace("\r\n", "\n")
+    head = out.split("\n")[:4]
+    check(head == ["status 2", f"fogloom {version(args)}", "status 0", "status 2"], f"cmd said {out!r}, {err!r}")
+    check(err.startswith("fogloom: unknown option --bogus\nusage: fogloom "), f"--bogus said {err!r}")
+    check("fogloom: --scale takes a whole number from 1 to 8, not '2 \"x\" y'" in err,
+          f"the arguments did not reach fogloom.exe as typed: {err!r}")
+    # (cmd reads a batch file in the console's code page: names beyond ASCII are given directly.)
+    result = run([*WINE, os.path.join(folder, "fogloom.com"), "--scale", "Jos\u00e9 \u00e0 \\\"x\\"], timeout=60)
+    said = result.stderr.decode(errors="replace").replace("\r\n", "\n").split("\n")[0]
+    check(result.returncode == 2 and said == "fogloom: --scale takes a whole number from 1 to 8, not 'Jos\u00e9 \u00e0 \\\"x\\'",
+          f"status {result.returncode}, {said!r}")
+    # Windows' help lists what Windows has.
+    help_text = "\n".join(out.split("\n")[4:])
+    check("--window-id HWND" in help_text and "fogloom.scr" in help_text, f"--help said {help_text!r}")
+    for linux_only in ("--root", "xscreensaver", "XSCREENSAVER_WINDOW", "SIGTERM"):
+        check(linux_only not in help_text, f"--help on Windows names {linux_only}: {help_text!r}")
+    print("ok: cmd runs fogloom.com for fogloom, waits for it and has its status (2, 0); the arguments reach "
+          "fogloom.exe as typed; --help lists Windows' options and fogloom.scr, not --root or xscreensaver")
+
+    app = WithEvents(args, "fogloom.com", "--demo", "--quiet")
+    try:
+        wait_for(lambda: e2e.command(os.environ, "xdotool", "search", "--onlyvisible", "--name", "Fogloom",
+                                     check_rc=False).split(), 60, "the demo's window")
+    except BaseException:
+        app.send("kill")
+        raise
+    status, err = app.send("console-c")
+    check(status == 130 and err == "fogloom: stopped by SIGINT\n", f"Ctrl+C: status {status}, {err!r}")
+    print("ok: Ctrl+C in the console stops fogloom.exe started by fogloom.com as SIGINT does: status 130, one line")
 
 
 def check_stop(args):
@@ -1085,7 +1162,7 @@ def snapshot(drive):
 
 
 CHECKS = {"render": check_render, "window": check_window, "icon": check_icon, "manifest": check_manifest,
-          "no-sound": check_no_sound, "hosting": check_hosting,
+          "no-sound": check_no_sound, "hosting": check_hosting, "console": check_console,
           "stop": check_stop, "paths": check_paths, "save": check_save, "close": check_close,
           "screensaver": check_screensaver, "zip": check_zip,
           "installer": check_installer}
