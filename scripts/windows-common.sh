@@ -12,7 +12,7 @@ windows_packages=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev libz-mingw-w64-dev
   libcli11-dev googletest nsis
-  wine wine64 xvfb xdotool x11-utils x11-apps imagemagick
+  wine wine64 xvfb xdotool x11-utils x11-apps imagemagick openbox
 )
 
 # Installs the Debian packages of windows_packages that are missing.

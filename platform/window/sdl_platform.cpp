@@ -263,6 +263,7 @@ void SdlPlatform::handleEvent(const void* raw) {
                 case SDL_WINDOWEVENT_CLOSE: feed_.keyTyped(CloseKey); break;
                 // The keys go to the new window now: the old ones can go.
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    system_->keyboardCame();
                     if (window_ && event.window.windowID == SDL_GetWindowID(window_->window)) dropRetired();
                     break;
                 // The surface still holds the picture: the window system is handed all of it
@@ -279,7 +280,9 @@ void SdlPlatform::handleEvent(const void* raw) {
             break;
         case SDL_KEYDOWN: {
             if (heldPress_) break;
-            const PressedKey press = pressedKeyOf(event.key.keysym);
+            SDL_Keysym key = event.key.keysym;
+            system_->mendModifiers(key);
+            const PressedKey press = pressedKeyOf(key);
             // The text a press types follows it as an event of its own; it is judged by
             // the modifiers of its press, not by those held when it is handled.
             lastModifiers_ = press.modifiers;

@@ -15,6 +15,7 @@ struct SDL_Rect;
 struct SDL_Surface;
 struct SDL_Window;
 struct SDL_SysWMmsg;
+struct SDL_Keysym;
 
 namespace fogloom::platform {
 
@@ -91,6 +92,15 @@ public:
     // Whether a message of the system's own says that `window` was destroyed by another
     // program.
     virtual bool destroyedElsewhere(const SDL_SysWMmsg&, SDL_Window*) { return false; }
+    // The program's window got the keyboard: the modifiers held now are read from the system,
+    // where SDL may have missed a release (one let go while the window manager held the
+    // keyboard for its own shortcut). Systems whose SDL reads them itself need nothing here.
+    virtual void keyboardCame() {}
+    // A key press, before it is judged: a modifier it is said to be typed with that was let go
+    // where SDL could not see it (while the window manager held the keyboard), and whose release
+    // will never come, is taken off it and off SDL's state. Systems whose SDL sees every
+    // release need nothing here.
+    virtual void mendModifiers(SDL_Keysym&) {}
     // Reads a message of the system's own for the keyboard. Systems whose keys reach a
     // window only when pressed while it has the keyboard need nothing here.
     virtual KeyMessage readKeyMessage(const SDL_SysWMmsg&) { return KeyMessage::Other; }

@@ -11,6 +11,7 @@ prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
               window's icon is its 32 px image
   manifest    the programs, fogloom.com and fogloom.scr, built and in the zip, carry the manifest of UTF-8,
               long paths and per-monitor DPI awareness
+  alt-f4      under openbox, Alt+F4 with Alt let go before F4: the menu stays, and a digit still picks
   no-sound    with no sound device at all: one notice, the same as on Linux, and the pictures go on
   hosting     --root: not available on Windows; --window-id of no window; each said in one line, status 2
   console     fogloom.com for cmd: a console program that runs fogloom.exe, waits and has its status;
@@ -328,6 +329,35 @@ def check_window(args):
         print("ok: 7 quits with status 0")
     finally:
         wine.close()
+
+
+def check_alt_f4(args):
+    """Alt+F4 under a window manager (openbox), which takes F4 while Alt is held and holds the
+    keyboard until F4 is let go: an Alt let go before F4 never reaches the window. The close
+    request is a key the menus ignore, and the digit after it still picks (it was taken as an
+    Alt key until Alt was pressed again); a quick Alt+3 is still an Alt key."""
+    wm = e2e.start_openbox(dict(os.environ))
+    wine = WineWindow(os.path.join(args.exe_folder, "fogloom.exe"))
+    try:
+        window = wine.window()
+        wait_for(lambda: menu_shown(wine.client(window), "shape"), 30, "the shape menu")
+        wine.xrun("xdotool", "windowactivate", "--sync", str(window))
+        for step in ("keydown alt", "keydown F4", "keyup alt", "keyup F4"):
+            wine.xrun("xdotool", *step.split())
+            time.sleep(0.1)
+        time.sleep(0.5)
+        check(wine.windows() == [window] and menu_shown(wine.client(window), "shape"),
+              "the close request of Alt+F4 did more than a key the menu ignores")
+        wine.xrun("xdotool", "key", "3")
+        wait_for(lambda: menu_shown(wine.client(window), "layer"), 10, "the layer menu after Alt+F4, then 3")
+        wine.xrun("xdotool", "key", "alt+3")
+        time.sleep(0.8)
+        check(menu_shown(wine.client(window), "layer"), "Alt+3 picked 30 layers")
+        print("ok: after Alt+F4 (Alt let go first) under openbox the menu stays and 3 picks squares; Alt+3 picks nothing")
+    finally:
+        wine.close()
+        wm.terminate()
+        wm.wait()
 
 
 def check_no_sound(args):
@@ -1162,7 +1192,7 @@ def snapshot(drive):
 
 
 CHECKS = {"render": check_render, "window": check_window, "icon": check_icon, "manifest": check_manifest,
-          "no-sound": check_no_sound, "hosting": check_hosting, "console": check_console,
+          "no-sound": check_no_sound, "alt-f4": check_alt_f4, "hosting": check_hosting, "console": check_console,
           "stop": check_stop, "paths": check_paths, "save": check_save, "close": check_close,
           "screensaver": check_screensaver, "zip": check_zip,
           "installer": check_installer}
