@@ -213,7 +213,8 @@ def check_debian_helpers(source):
         status, out, err = lib(source, work, "median")
         check(status != 0 and out == "" and "median of nothing" in err, f"median of nothing: {status}, {out!r}, {err!r}")
 
-        # Only what is missing is installed, after one apt-get update in a run, non-interactively.
+        # Only what is missing is installed, after one apt-get update in a run, non-interactively,
+        # waiting for another apt or dpkg that holds the lock rather than failing.
         installing = stand_ins(os.path.join(work, "installing"), {
             "dpkg-query": 'case " $INSTALLED " in *" $3 "*) echo "install ok installed";; esac\n',
             "apt-get": 'echo "apt-get $* ($DEBIAN_FRONTEND)" >>"$APT_LOG"\n',
@@ -225,9 +226,9 @@ def check_debian_helpers(source):
         with open(log) as f:
             calls = [line for line in f.read().splitlines() if not line.startswith("sudo ")]
         check(status == 0 and calls == [
-            "apt-get update -qq (noninteractive)",
-            "apt-get install -y -qq --no-install-recommends a c (noninteractive)",
-            "apt-get install -y -qq --no-install-recommends d (noninteractive)"],
+            "apt-get -o DPkg::Lock::Timeout=600 update -qq (noninteractive)",
+            "apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends a c (noninteractive)",
+            "apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends d (noninteractive)"],
               f"install_missing a b c; install_missing d b with b installed: status {status}, apt: {calls}")
         check(out == "lib-check: installing a c\nlib-check: installing d\n", f"install_missing said {out!r}")
         os.remove(log)
