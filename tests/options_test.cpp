@@ -51,9 +51,16 @@ TEST(OptionsTest, HelpAndVersionAnswerOnStandardOutput) {
         EXPECT_FALSE(line.options);
         EXPECT_EQ(line.status, 0);
         EXPECT_EQ(line.out.rfind("usage: fogloom ", 0), 0u) << line.out;
-        for (const char* option :
-             {"--scale", "--fullscreen", "--seed", "--save", "--demo", "--hold", "--quiet", "--window-id", "--root"})
+        for (const char* option : {"--scale", "--fullscreen", "--seed", "--save", "--demo", "--hold", "--quiet"})
             EXPECT_NE(line.out.find(option), std::string::npos) << option;
+        // The places to draw that a system has (each system's help is checked end to end) are
+        // described wherever the usage names them.
+        const std::string usage = line.out.substr(0, line.out.find("\n\n"));
+        const std::string described = line.out.substr(usage.size());
+        for (const char* option : {"--window-id", "--root"})
+            EXPECT_EQ(usage.find(option) != std::string::npos,
+                      described.find(std::string("  ") + option) != std::string::npos)
+                << option;
         EXPECT_EQ(line.err, "");
     }
     const CommandLine version = parse({"--version"});

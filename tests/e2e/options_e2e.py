@@ -46,6 +46,9 @@ def scenario_command_line(args):
     check(result.returncode == 0, f"--help: status {result.returncode}")
     check(result.stdout.startswith("usage: fogloom "), f"--help: {result.stdout[:80]!r}")
     check(result.stderr == "", f"--help wrote to stderr: {result.stderr!r}")
+    # Linux's own ways to be a screensaver are in its help.
+    for linux in ("--window-id ID", "--root", "XSCREENSAVER_WINDOW", "~/.xscreensaver"):
+        check(linux in result.stdout, f"--help does not name {linux}")
     result = run("--version")
     check(result.returncode == 0 and result.stdout.startswith("fogloom ") and result.stdout.count("\n") == 1,
           f"--version: {result.returncode} {result.stdout!r}")
