@@ -1181,6 +1181,7 @@ def check_installer(args):
     prefix = os.environ["WINEPREFIX"]
     setup, version = setup_version(args)
     drive = os.path.join(prefix, "drive_c")
+    forget_installations(drive)
 
     # setup.exe's version resource, as Explorer's Properties show it.
     numbers, strings = version_info(exe_resources(setup)(16, 1))  # RT_VERSION
@@ -1217,7 +1218,6 @@ def check_installer(args):
     # A silent install into folders it has to make.
     made = os.path.join(drive, "FogloomTest")
     target = os.path.join(made, "Programs", "Fogloom")
-    forget_installations(drive)
     before = set(snapshot(drive))
     registry_before = registry_software()
     result = installer_run([setup, "/S", "/D=C:\\FogloomTest\\Programs\\Fogloom"])
