@@ -1165,7 +1165,8 @@ def check_leftovers(table, what):
 
 def forget_installations(drive):
     """Removes what an earlier run of these checks that failed half-way may have left in the prefix."""
-    run([*WINE, "reg", "delete", UNINSTALL_KEY, "/f"])
+    for key in (UNINSTALL_KEY, "HKLM\\Software\\the Fogloom developers"):
+        run([*WINE, "reg", "delete", key, "/f"])
     for folder in ("FogloomTest", "FogloomKept"):
         shutil.rmtree(os.path.join(drive, folder), ignore_errors=True)
     with contextlib.suppress(FileNotFoundError):
@@ -1278,11 +1279,15 @@ def check_installer(args):
     print("ok: uninstalled silently; left behind: " + "; ".join(f"{kind}: none" for kind in table))
 
     # An uninstall interrupted after the files went: the key remains, naming an uninstaller that
-    # is gone. A silent install over it finishes, installs, and replaces the key.
+    # is gone. A silent install over it finishes, installs, and replaces the key. (The key that
+    # installers made by CPack's own script kept beside it goes too.)
     result = installer_run([setup, "/S", "/D=C:\\FogloomTest\\Programs\\Fogloom"])
     check(result.returncode == 0, f"the installer ended with status {result.returncode}")
     shutil.rmtree(target)
     check(reg_query(UNINSTALL_KEY) is not None, "the key went with the files")
+    old_vendor_key = "HKLM\\Software\\the Fogloom developers"
+    added = run([*WINE, "reg", "add", old_vendor_key + "\\Fogloom", "/v", "Start Menu Folder", "/d", "Fogloom", "/f"])
+    check(added.returncode == 0, f"reg add: {added.stderr!r}")
     result = installer_run([setup, "/S", "/D=C:\\FogloomTest\\Other\\Fogloom"], timeout=120)
     check(result.returncode == 0, f"the installer over a broken installation ended with status {result.returncode}")
     other = os.path.join(made, "Other", "Fogloom")
@@ -1290,6 +1295,7 @@ def check_installer(args):
     values, _ = reg_query(UNINSTALL_KEY)
     check(values.get("InstallLocation") == ("REG_SZ", "C:\\FogloomTest\\Other\\Fogloom"), f"the key holds {values}")
     check(not os.path.exists(os.path.join(made, "Programs")), "the broken installation's empty folders are left")
+    check(reg_query(old_vendor_key) is None, f"{old_vendor_key} is left")
     uninstall(other, drive)
     check_leftovers(leftovers(drive, before, registry_before, other, made), "the uninstaller after a broken install")
     print("ok: a silent install over one whose files are gone but whose key remains ends with status 0 and "
