@@ -13,9 +13,13 @@
 #    tool's; --root refused; Ctrl+C stopping fogloom-render.exe;
 #  - fogloom.scr as the Screen Saver settings start it: /s, /p HWND in a small window of a
 #    test program (tests/windows/screensaver_host.c), /c and its settings in the registry;
-#  - the zip: the programs, the README, the copyright notice and the libraries' licences;
-#  - the installer: installed silently into a folder of the Wine prefix, run, uninstalled,
-#    nothing left.
+#  - the zip: the programs, the README for Windows and the copyright notice (UTF-8 with a byte
+#    order mark, CRLF line ends) and the libraries' licences;
+#  - the installer: its version resource, its terms page's text, the version in its title;
+#    installed silently into folders it makes, its registration (uninstall key) read, run,
+#    uninstalled with nothing left (files, folders, Start menu, registry); a silent install over
+#    an installation whose files are gone but whose key remains ends, with status 0; over one
+#    whose uninstaller fails, with status 2.
 #   scripts/test-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -36,14 +36,22 @@ prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
               window going (what the child shows, Wine can't: it draws a window only in the
               process that made its top-level window); /c shows the stored settings, and Enter
               stores those changed in it (wine reg query)
-  zip         the zip: both programs, fogloom.scr, the README, the copyright notice, every library's licence
-  installer   the installer, silent, into a folder of its own; the installed programs run; fogloom.scr
-              in C:\\windows\\system32 under its name Fogloom; the uninstaller, silent, leaves nothing
-              behind; with /NOSCREENSAVER no fogloom.scr is installed
+  zip         the zip: both programs, fogloom.com, fogloom.scr, the README, the copyright notice, every library's licence;
+              README.txt is the one for Windows, it and COPYRIGHT.txt UTF-8 with a byte order mark and CRLF
+  installer   setup.exe's version resource; the terms page's text (Fogloom's notice, every licence); the
+              version in the wizard's title; silent, into folders it makes: the installed programs run,
+              fogloom.scr in C:\\windows\\system32 under its name Fogloom, the uninstall key's values (the
+              size a DWORD, NoModify and NoRepair DWORDs 1, Publisher, DisplayVersion), no other key under
+              HKLM\\Software; the uninstaller, silent, leaves nothing behind (a table: files, folders it
+              made, Start menu, fogloom.scr, the key, HKLM\\Software); a silent install over one whose files
+              are gone but whose key remains ends with status 0 and installs; over one whose uninstaller
+              fails, status 2 and nothing installed; with /NOSCREENSAVER no fogloom.scr is installed, and
+              a folder that was there before stays
 
     windows_e2e.py --exe-folder build-windows --linux-folder build --tone TONE.wav --work DIR [CHECK...]
 """
 import argparse
+import contextlib
 import glob
 import math
 import os
@@ -1115,41 +1123,234 @@ LICENCE_WORDS = {"SDL2": "This software is provided 'as-is'", "libpng": "PNG Ref
                  "gcc-runtime": "GCC RUNTIME LIBRARY EXCEPTION"}
 
 
+def windows_text(data, name):
+    """The text of a file written for Windows users: UTF-8 with a byte order mark, CRLF line ends
+    and no other; fails otherwise."""
+    check(data.startswith(b"\xef\xbb\xbf"), f"{name} does not start with UTF-8's byte order mark: {data[:8]!r}")
+    bare = len(re.findall(rb"(?<!\r)\n", data)) + len(re.findall(rb"\r(?!\n)", data))
+    check(bare == 0 and b"\r\n" in data, f"{name}: {bare} line ends that are not CRLF")
+    try:
+        return data[3:].decode("utf-8")
+    except UnicodeDecodeError as e:
+        raise Failure(f"{name} is no UTF-8: {e}")
+
+
+def check_windows_readme(text, version):
+    """README.txt is written for Windows users, not the source tree's README.md."""
+    first = text.split("\r\n", 1)[0]
+    check(first == f"Fogloom {version} for Windows", f"README.txt begins {first!r}")
+    for linux in ("scripts/", "apt ", "~/", "--root", "xscreensaver", "```"):
+        check(linux not in text, f"README.txt speaks of {linux!r}")
+    for said in ("fogloom.exe", "fogloom.com", "fogloom-render.exe", "--save", "fogloom.scr", "Screen Saver settings",
+                 "COPYRIGHT.txt", "licences", "/NOSCREENSAVER"):
+        check(said in text, f"README.txt never mentions {said}")
+
+
+def setup_version(args):
+    setups = glob.glob(os.path.join(args.exe_folder, "fogloom-*-win64-setup.exe"))
+    check(len(setups) == 1, f"installers found: {setups}")
+    return setups[0], re.fullmatch(r"fogloom-(.+)-win64-setup\.exe", os.path.basename(setups[0])).group(1)
+
+
 def check_zip(args):
     zips = glob.glob(os.path.join(args.exe_folder, "fogloom-*-win64.zip"))
     check(len(zips) == 1, f"zips found: {zips}")
     with zipfile.ZipFile(zips[0]) as archive:
         top = os.path.basename(zips[0])[:-len(".zip")]
         names = {name[len(top) + 1:] for name in archive.namelist() if not name.endswith("/")}
-        wanted = {"fogloom.exe", "fogloom-render.exe", "fogloom.scr", "README.txt", *(n.replace(os.sep, "/") for n in SHIPPED_LICENCES)}
+        wanted = {"fogloom.exe", "fogloom.com", "fogloom-render.exe", "fogloom.scr", "README.txt",
+                  *(n.replace(os.sep, "/") for n in SHIPPED_LICENCES)}
         check(names == wanted, f"the zip holds {sorted(names)}, not {sorted(wanted)}")
         for name, words in LICENCE_WORDS.items():
             text = archive.read(f"{top}/licences/{name}.txt").decode("utf-8", errors="replace")
             check(" ".join(words.split()).lower() in " ".join(text.split()).lower(),
                   f"licences/{name}.txt lacks {words!r}")
-    print("ok: the zip holds both programs, fogloom.scr, the README, the copyright notice and the licences of "
-          + ", ".join(LICENCE_WORDS))
+        version = re.fullmatch(r"fogloom-(.+)-win64", top).group(1)
+        readme = windows_text(archive.read(f"{top}/README.txt"), "README.txt")
+        check_windows_readme(readme, version)
+        # Every option Windows' --help lists, README.txt tells of.
+        answer = run([*WINE, os.path.join(args.exe_folder, "fogloom.exe"), "--help"], timeout=60)
+        listed = set(re.findall(r"--[a-z][a-z-]*", answer.stdout.decode(errors="replace")))
+        check(len(listed) >= 10, f"fogloom.exe --help listed {sorted(listed)}")
+        untold = sorted(option for option in listed if option not in readme)
+        check(not untold, f"README.txt does not tell of {untold}, which fogloom.exe --help lists")
+        copyright = windows_text(archive.read(f"{top}/COPYRIGHT.txt"), "COPYRIGHT.txt")
+        check(copyright.startswith("Fogloom\r\n\r\nCopyright "), f"COPYRIGHT.txt begins {copyright[:40]!r}")
+    print("ok: the zip holds both programs, fogloom.com, fogloom.scr, the README, the copyright notice and the licences of "
+          + ", ".join(LICENCE_WORDS) + "; README.txt (the Windows one) and COPYRIGHT.txt are UTF-8 with a byte "
+          "order mark and CRLF line ends")
+
+
+UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fogloom"
+
+
+def reg_query(key):
+    """A registry key as wine reg query reads it: ({value name: (type, text)}, {subkey paths in
+    lower case}); None when there is no such key."""
+    result = run([*WINE, "reg", "query", key])
+    if result.returncode != 0:
+        return None
+    values, subkeys = {}, set()
+    lines = result.stdout.decode(errors="replace").replace("\r\n", "\n").split("\n")
+    for line in lines:
+        found = re.fullmatch(r"    (.*?)    (REG_[A-Z_]+)    ?(.*)", line)
+        if found:
+            values[found.group(1)] = (found.group(2), found.group(3))
+        elif line.startswith("HKEY_") and line.lower().rstrip("\\") != lines[1].lower().rstrip("\\"):
+            subkeys.add(line.lower())
+    return values, subkeys
+
+
+def registry_software():
+    """The keys right under HKLM\\Software, in both of the registry's views."""
+    return {view: reg_query(view)[1] for view in ("HKLM\\Software", "HKLM\\Software\\Wow6432Node")}
+
+
+def version_info(resource):
+    """A VS_VERSIONINFO resource: (the fixed product version as four numbers, {string name: value})."""
+    def block(at):
+        length, value_length, kind = struct.unpack_from("<HHH", resource, at)
+        key_end = at + 6
+        while resource[key_end:key_end + 2] != b"\0\0":
+            key_end += 2
+        key = resource[at + 6:key_end].decode("utf-16-le")
+        value_at = (key_end + 2 + 3) & ~3
+        value_end = value_at + (2 * value_length if kind == 1 else value_length)
+        value = resource[value_at:value_end]
+        value = value.decode("utf-16-le").rstrip("\0") if kind == 1 else value
+        children, child = [], (value_end + 3) & ~3
+        while child < at + length:
+            node, size = block(child)
+            children.append(node)
+            child = (child + size + 3) & ~3
+        return (key, value, children), length
+
+    (key, fixed, children), _ = block(0)
+    check(key == "VS_VERSION_INFO" and struct.unpack_from("<I", fixed)[0] == 0xFEEF04BD, "no VS_VERSIONINFO")
+    product_ms, product_ls = struct.unpack_from("<II", fixed, 16)
+    numbers = (product_ms >> 16, product_ms & 0xFFFF, product_ls >> 16, product_ls & 0xFFFF)
+    strings = {}
+    for name, _, tables in children:
+        if name == "StringFileInfo":
+            for _, _, entries in tables:
+                strings.update({entry: value for entry, value, _ in entries})
+    return numbers, strings
+
+
+def installer_run(arguments, timeout=180):
+    """Runs the installer or the uninstaller; a run that never ends (a dialog waiting for an answer
+    nobody gives) is a failure."""
+    try:
+        return run([*WINE, *arguments], timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{os.path.basename(arguments[0])} {' '.join(arguments[1:])} did not end within {timeout} s")
+
+
+def uninstall(target, drive):
+    """Runs the installation's uninstaller silently and waits until it is done: it copies itself
+    away and works from there."""
+    result = installer_run([os.path.join(target, "Uninstall.exe"), "/S"])
+    check(result.returncode == 0, f"the uninstaller ended with status {result.returncode}")
+    wait_for(lambda: not os.path.exists(os.path.join(target, "Uninstall.exe")) and reg_query(UNINSTALL_KEY) is None,
+             60, "the uninstaller to finish")
+    time.sleep(2)  # the uninstaller's copy removes the Start menu entry and the folders last
+
+
+def leftovers(drive, before, registry_before, target, made):
+    """What an uninstall left, by kind: {kind: [what]}."""
+    new = sorted(p for p in set(snapshot(drive)) - before if "Temp" not in p.split(os.sep))
+    registry = registry_software()
+    return {
+        "files in the installation folder": [p for p in new if p.startswith(target + os.sep)],
+        "the installation folder": [target] if os.path.exists(target) else [],
+        "folders it made above it": [made] if made and os.path.exists(made) else [],
+        "Start menu entries": [p for p in new if p.lower().endswith(".lnk") or "start menu" in p.lower()],
+        "fogloom.scr in the system folder": [p for p in new if p.lower().endswith(".scr")],
+        "anything else on drive C:": [p for p in new if not p.startswith(target) and not (made and p.startswith(made))
+                                      and not p.lower().endswith((".lnk", ".scr")) and "start menu" not in p.lower()],
+        "the uninstall key": [UNINSTALL_KEY] if reg_query(UNINSTALL_KEY) is not None else [],
+        "keys under HKLM\\Software": sorted(k for view in registry for k in registry[view] - registry_before[view]),
+    }
+
+
+def check_leftovers(table, what):
+    left = {kind: items for kind, items in table.items() if items}
+    check(not left, f"{what} left {left}")
+
+
+def forget_installations(drive):
+    """Removes what an earlier run of these checks that failed half-way may have left in the prefix."""
+    for key in (UNINSTALL_KEY, "HKLM\\Software\\the Fogloom developers"):
+        run([*WINE, "reg", "delete", key, "/f"])
+    for folder in ("FogloomTest", "FogloomKept"):
+        shutil.rmtree(os.path.join(drive, folder), ignore_errors=True)
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(os.path.join(drive, "windows", "system32", "fogloom.scr"))
+    for path in list(snapshot(drive)):
+        if os.path.basename(path) == "Fogloom.lnk" and "Temp" not in path.split(os.sep):
+            os.remove(path)
+            with contextlib.suppress(OSError):
+                os.rmdir(os.path.dirname(path))
 
 
 def check_installer(args):
     prefix = os.environ["WINEPREFIX"]
-    setups = glob.glob(os.path.join(args.exe_folder, "fogloom-*-win64-setup.exe"))
-    check(len(setups) == 1, f"installers found: {setups}")
+    setup, version = setup_version(args)
     drive = os.path.join(prefix, "drive_c")
-    target = os.path.join(drive, "FogloomTest")
+    forget_installations(drive)
+
+    # setup.exe's version resource, as Explorer's Properties show it.
+    numbers, strings = version_info(exe_resources(setup)(16, 1))  # RT_VERSION
+    parts = tuple(int(n) for n in version.split("."))
+    check(numbers == parts + (0,) * (4 - len(parts)), f"setup.exe's product version is {numbers}")
+    wanted = {"ProductName": "Fogloom", "ProductVersion": version, "FileVersion": version,
+              "CompanyName": "Fogloom developers", "FileDescription": f"Fogloom {version} Setup",
+              "OriginalFilename": os.path.basename(setup)}
+    check({k: strings.get(k) for k in wanted} == wanted, f"setup.exe's version strings are {strings}")
+    check(strings.get("LegalCopyright", "").startswith("Copyright "), f"LegalCopyright is {strings.get('LegalCopyright')!r}")
+    print(f"ok: setup.exe carries the version {version} ({'.'.join(map(str, numbers))}), Fogloom, Fogloom developers")
+
+    # The terms page shows Fogloom's notice and then every library's licence, as Windows text.
+    terms = windows_text(open(os.path.join(args.exe_folder, "packaging", "windows", "terms.txt"), "rb").read(),
+                         "the terms page's text")
+    check(terms.startswith("Fogloom\r\n\r\nCopyright ") and "CPack" not in terms, f"the terms page begins {terms[:60]!r}")
+    flat = " ".join(terms.split()).lower()
+    for name, words in LICENCE_WORDS.items():
+        check(" ".join(words.split()).lower() in flat, f"the terms page lacks {name}'s licence ({words!r})")
+    print("ok: the installer's terms page shows Fogloom's notice and the licences of " + ", ".join(LICENCE_WORDS))
+
+    # The wizard's title says the version. (Killed at its first page: nothing is installed yet.)
+    wizard = subprocess.Popen([*WINE, setup], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        title = f"Fogloom {version} Setup"
+        found = wait_for(lambda: e2e.command(dict(os.environ), "xdotool", "search", "--name", f"^{title}$",
+                                             check_rc=False).split(), 60, f"the wizard's window {title!r}")
+        check(len(found) >= 1, "no wizard")
+    finally:
+        wizard.kill()
+        wizard.wait()
+    print(f"ok: the wizard's title is {title}")
+
+    # A silent install into folders it has to make.
+    made = os.path.join(drive, "FogloomTest")
+    target = os.path.join(made, "Programs", "Fogloom")
     before = set(snapshot(drive))
-    result = run([*WINE, setups[0], "/S", "/D=C:\\FogloomTest"], timeout=300)
+    registry_before = registry_software()
+    result = installer_run([setup, "/S", "/D=C:\\FogloomTest\\Programs\\Fogloom"])
     check(result.returncode == 0, f"the installer ended with status {result.returncode}")
     for name in ("fogloom.exe", "fogloom-render.exe", "README.txt", "Uninstall.exe") + SHIPPED_LICENCES:
         check(os.path.isfile(os.path.join(target, name)), f"the installer put no {name} in {target}")
+    with open(os.path.join(target, "README.txt"), "rb") as f:
+        check_windows_readme(windows_text(f.read(), "the installed README.txt"), version)
     shortcuts = [p for p in set(snapshot(drive)) - before if p.lower().endswith(".lnk")]
     check(any(p.endswith(os.path.join("Fogloom", "Fogloom.lnk")) for p in shortcuts),
           f"no Start menu entry Fogloom\\Fogloom.lnk among {shortcuts}")
     with open([p for p in shortcuts if p.endswith("Fogloom.lnk")][0], "rb") as f:
         link = f.read()
     check("fogloom.exe".encode("utf-16-le") in link or b"fogloom.exe" in link, "the Start menu entry starts no fogloom.exe")
-    version = run([*WINE, os.path.join(target, "fogloom-render.exe"), "--version"])
-    check(version.returncode == 0 and b"fogloom-render " in version.stdout, f"the installed fogloom-render: {version}")
+    version_said = run([*WINE, os.path.join(target, "fogloom-render.exe"), "--version"])
+    check(version_said.returncode == 0 and b"fogloom-render " in version_said.stdout,
+          f"the installed fogloom-render: {version_said}")
     painted = os.path.join(args.work, "installed.png")
     result = run([*WINE, os.path.join(target, "fogloom-render.exe"), "--kind", "stars", "--layers", "10", "--seed", "3",
                   "--out", painted])
@@ -1161,28 +1362,96 @@ def check_installer(args):
     check("Fogloom".encode("utf-16-le") in names, f"fogloom.scr names itself otherwise: {names!r}")
     print("ok: installed silently, with a Start menu entry and fogloom.scr in the system folder; the installed "
           "programs run")
-    # The uninstaller copies itself away and works from there: wait for it to finish.
-    result = run([*WINE, os.path.join(target, "Uninstall.exe"), "/S"], timeout=300)
-    check(result.returncode == 0, f"the uninstaller ended with status {result.returncode}")
-    wait_for(lambda: not os.path.exists(target), 60, "the uninstaller to remove the installation")
-    time.sleep(2)  # the uninstaller's copy removes the Start menu entry last
-    left = sorted(p for p in set(snapshot(drive)) - before if "Temp" not in p.split(os.sep))
-    check(not left, f"the uninstaller left {left}")
-    keys = run([*WINE, "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Fogloom"])
-    check(keys.returncode != 0, "the uninstaller left its registry key")
-    print("ok: uninstalled silently, nothing left (fogloom.scr gone from the system folder)")
 
-    # /NOSCREENSAVER leaves the screensaver out.
-    result = run([*WINE, setups[0], "/S", "/NOSCREENSAVER", "/D=C:\\FogloomTest"], timeout=300)
+    # The uninstall key, as Windows' Apps list reads it.
+    installed_bytes = sum(os.path.getsize(p) for p in snapshot(target) if os.path.isfile(p))
+    values, _ = reg_query(UNINSTALL_KEY)
+    expected = {
+        "DisplayName": ("REG_SZ", "Fogloom"),
+        "DisplayVersion": ("REG_SZ", version),
+        "Publisher": ("REG_SZ", "Fogloom developers"),
+        "DisplayIcon": ("REG_SZ", "C:\\FogloomTest\\Programs\\Fogloom\\fogloom.exe,0"),
+        "InstallLocation": ("REG_SZ", "C:\\FogloomTest\\Programs\\Fogloom"),
+        "UninstallString": ("REG_SZ", '"C:\\FogloomTest\\Programs\\Fogloom\\Uninstall.exe"'),
+        "QuietUninstallString": ("REG_SZ", '"C:\\FogloomTest\\Programs\\Fogloom\\Uninstall.exe" /S'),
+        "NoModify": ("REG_DWORD", "0x1"),
+        "NoRepair": ("REG_DWORD", "0x1"),
+        # In KiB: the installed files and fogloom.scr in the system folder.
+        "EstimatedSize": ("REG_DWORD", hex((installed_bytes + os.path.getsize(screensaver)) // 1024)),
+    }
+    got = {name: values.get(name) for name in expected}
+    wrong = {name: (got[name], want) for name, want in expected.items() if got[name] != want}
+    check(not wrong, f"the uninstall key's values (got, wanted): {wrong}")
+    check(registry_software() == registry_before, "the installer made keys under HKLM\\Software: "
+          f"{sorted(k for v, keys in registry_software().items() for k in keys - registry_before[v])}")
+    print(f"ok: the uninstall key holds {', '.join(f'{n} {t} {v}' for n, (t, v) in got.items())}; no other key "
+          "under HKLM\\Software")
+
+    uninstall(target, drive)
+    table = leftovers(drive, before, registry_before, target, made)
+    check_leftovers(table, "the uninstaller")
+    check(not os.path.exists(screensaver), "fogloom.scr is still in the system folder")
+    print("ok: uninstalled silently; left behind: " + "; ".join(f"{kind}: none" for kind in table))
+
+    # An uninstall interrupted after the files went: the key remains, naming an uninstaller that
+    # is gone. A silent install over it finishes, installs, and replaces the key. (The key that
+    # installers made by CPack's own script kept beside it goes too.)
+    result = installer_run([setup, "/S", "/D=C:\\FogloomTest\\Programs\\Fogloom"])
+    check(result.returncode == 0, f"the installer ended with status {result.returncode}")
+    shutil.rmtree(target)
+    check(reg_query(UNINSTALL_KEY) is not None, "the key went with the files")
+    old_vendor_key = "HKLM\\Software\\the Fogloom developers"
+    added = run([*WINE, "reg", "add", old_vendor_key + "\\Fogloom", "/v", "Start Menu Folder", "/d", "Fogloom", "/f"])
+    check(added.returncode == 0, f"reg add: {added.stderr!r}")
+    result = installer_run([setup, "/S", "/D=C:\\FogloomTest\\Other\\Fogloom"], timeout=120)
+    check(result.returncode == 0, f"the installer over a broken installation ended with status {result.returncode}")
+    other = os.path.join(made, "Other", "Fogloom")
+    check(os.path.isfile(os.path.join(other, "fogloom.exe")), "the installer over a broken installation installed nothing")
+    values, _ = reg_query(UNINSTALL_KEY)
+    check(values.get("InstallLocation") == ("REG_SZ", "C:\\FogloomTest\\Other\\Fogloom"), f"the key holds {values}")
+    check(not os.path.exists(os.path.join(made, "Programs")), "the broken installation's empty folders are left")
+    check(reg_query(old_vendor_key) is None, f"{old_vendor_key} is left")
+    uninstall(other, drive)
+    check_leftovers(leftovers(drive, before, registry_before, other, made), "the uninstaller after a broken install")
+    print("ok: a silent install over one whose files are gone but whose key remains ends with status 0 and "
+          "installs; uninstalled, nothing left")
+
+    # An earlier installation whose uninstaller fails: the installer ends with status 2 and
+    # installs nothing. (fogloom-render.exe plays that uninstaller: /S is no option of its.)
+    result = installer_run([setup, "/S", "/D=C:\\FogloomTest\\Programs\\Fogloom"])
+    check(result.returncode == 0, f"the installer ended with status {result.returncode}")
+    uninstaller = os.path.join(target, "Uninstall.exe")
+    os.rename(uninstaller, uninstaller + ".kept")
+    shutil.copy(os.path.join(target, "fogloom-render.exe"), uninstaller)
+    result = installer_run([setup, "/S", "/D=C:\\FogloomTest\\Other\\Fogloom"], timeout=120)
+    check(result.returncode == 2, f"the installer over a failing uninstaller ended with status {result.returncode}")
+    check(not os.path.exists(other), "the installer over a failing uninstaller installed")
+    check(os.path.isfile(os.path.join(target, "fogloom.exe")) and reg_query(UNINSTALL_KEY) is not None,
+          "the earlier installation is gone")
+    os.replace(uninstaller + ".kept", uninstaller)
+    uninstall(target, drive)
+    check_leftovers(leftovers(drive, before, registry_before, target, made), "the uninstaller")
+    print("ok: over an earlier installation whose uninstaller fails, the silent installer ends with status 2 and "
+          "installs nothing")
+
+    # /NOSCREENSAVER leaves the screensaver out; a folder that was there already stays.
+    kept = os.path.join(drive, "FogloomKept")
+    os.makedirs(kept)
+    target = os.path.join(kept, "Fogloom")
+    result = installer_run([setup, "/S", "/NOSCREENSAVER", "/D=C:\\FogloomKept\\Fogloom"])
     check(result.returncode == 0, f"the installer with /NOSCREENSAVER ended with status {result.returncode}")
     check(os.path.isfile(os.path.join(target, "fogloom.exe")), "the installer with /NOSCREENSAVER installed nothing")
     found = [p for p in set(snapshot(drive)) - before if p.lower().endswith(".scr")]
     check(not found, f"the installer with /NOSCREENSAVER put {found}")
-    result = run([*WINE, os.path.join(target, "Uninstall.exe"), "/S"], timeout=300)
-    check(result.returncode == 0, f"the uninstaller ended with status {result.returncode}")
-    wait_for(lambda: not os.path.exists(target), 60, "the uninstaller to remove the installation")
-    time.sleep(2)
-    print("ok: with /NOSCREENSAVER, no fogloom.scr anywhere")
+    values, _ = reg_query(UNINSTALL_KEY)
+    size = sum(os.path.getsize(p) for p in snapshot(target) if os.path.isfile(p)) // 1024
+    check(values.get("EstimatedSize") == ("REG_DWORD", hex(size)), f"EstimatedSize is {values.get('EstimatedSize')}, "
+          f"not {hex(size)}")
+    uninstall(target, drive)
+    check(os.path.isdir(kept) and not os.listdir(kept), f"the folder that was there before: {os.listdir(kept) if os.path.isdir(kept) else 'gone'}")
+    os.rmdir(kept)
+    check_leftovers(leftovers(drive, before, registry_before, target, None), "the uninstaller after /NOSCREENSAVER")
+    print("ok: with /NOSCREENSAVER, no fogloom.scr anywhere; the folder that held the installation before it stays")
 
 
 def snapshot(drive):
