@@ -16,8 +16,9 @@
    with 255 when it did not end; the program is ended then). After close, logoff and shutdown
    it does what Windows does and Wine does not: the moment the program's handler returns, the
    program is ended (with STATUS_CONTROL_C_EXIT), wherever it is in its work. */
-#include <tlhelp32.h>
 #include <windows.h>
+/* After windows.h, which it needs. */
+#include <tlhelp32.h>
 
 #include <stdio.h>
 #include <stdlib.h>
