@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Fogloom for the browser: a static site in build-web/site/ (index.html, page.js,
-# fogloom.js, fogloom.wasm and fogloom.worker.js) that any web server can host
-# when it sends the two cross-origin isolation headers (see README.md, "In a browser").
+# fogloom.js, fogloom.wasm, fogloom.worker.js, and for offline use and installing sw.js,
+# manifest.webmanifest and its two icons) that any web server can host when it sends the two
+# cross-origin isolation headers (see README.md, "In a browser").
 #
 # Installs what is missing (Debian's emscripten), then builds the libraries the program links
 # (SDL2, zlib, libpng, giflib) and GoogleTest from Debian's source packages for WebAssembly,

@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "surface/keys.h"
 
@@ -36,6 +38,20 @@ public:
         return true;
     }
 
+    bool takeText(std::string& cells, int& columns) override {
+        std::lock_guard guard(screenState().lock);
+        const auto& screen = screenState().screen;
+        const std::vector<std::uint8_t> none;
+        const std::vector<std::uint8_t>& now = screen ? screen->text.cells : none;
+        const int width = screen ? screen->text.columns : 0;
+        if (now == text_ && width == textColumns_) return false;
+        text_ = now;
+        textColumns_ = width;
+        cells.assign(now.begin(), now.end());
+        columns = width;
+        return true;
+    }
+
     void keyTyped(std::uint32_t keyValue) override { keyQueue().add(keyValue); }
     void pointerPressed() override { presses_.fetch_add(1); }
     std::uint64_t presses() const { return presses_.load(); }
@@ -44,6 +60,8 @@ public:
 
 private:
     std::array<std::uint32_t, 256> lookup_{};
+    std::vector<std::uint8_t> text_;  // the text last taken
+    int textColumns_ = 0;
     std::atomic<std::uint64_t> presses_{0};
     std::atomic<std::uint64_t> moves_{0};
 };

@@ -67,6 +67,7 @@ bool setScreenMode(int width, int height, int depth) {
         screen.rowMarks.assign(static_cast<std::size_t>(height), 0);
         screen.text.columns = width / 8;
         screen.text.rows = height / 8;
+        screen.text.cells.assign(static_cast<std::size_t>(screen.text.columns) * screen.text.rows, ' ');
         screen.text.foreground = bytesPerPixel == 1 ? 15u : 0xFFFFFFFFu;
         screen.text.background = 0;
         if (bytesPerPixel == 1) {

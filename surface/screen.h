@@ -28,6 +28,9 @@ struct TextState {
     std::uint32_t foreground = 15;
     std::uint32_t background = 0;
     bool scrollPending = false;  // the cursor went below the last row; scroll at the next print
+    // The code page 437 character last printed in each cell, row by row (a space where none
+    // was): the screen's text as text, for readers that can't see its pixels.
+    std::vector<std::uint8_t> cells;
 };
 
 struct Screen {

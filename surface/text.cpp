@@ -43,6 +43,12 @@ void scrollUp(Screen& screen) {
         view.setRun(y, 0, view.width - 1, screen.text.background);
     }
     screen.markRows({0, gridHeight - 1});
+    auto& cells = screen.text.cells;
+    const auto columns = static_cast<std::size_t>(screen.text.columns);
+    if (cells.size() >= columns) {
+        std::move(cells.begin() + static_cast<std::ptrdiff_t>(columns), cells.end(), cells.begin());
+        std::fill(cells.end() - static_cast<std::ptrdiff_t>(columns), cells.end(), ' ');
+    }
 }
 
 void carryOutPendingScroll(Screen& screen) {
@@ -66,6 +72,9 @@ void putCharacter(Screen& screen, std::uint8_t code) {
     const RowSpan rows = drawGlyph(screen.view(), (text.cursorColumn - 1) * CellSize, (text.cursorRow - 1) * CellSize,
                                    cp437Font()[code], text.foreground, text.background);
     screen.markRows(rows);
+    const std::size_t cell =
+        static_cast<std::size_t>(text.cursorRow - 1) * static_cast<std::size_t>(text.columns) + (text.cursorColumn - 1);
+    if (cell < text.cells.size()) text.cells[cell] = code;
     if (++text.cursorColumn > text.columns) {
         text.cursorColumn = 1;
         lineDown(text);
@@ -141,6 +150,7 @@ void clearScreen() {
     screen->text.cursorRow = 1;
     screen->text.cursorColumn = 1;
     screen->text.scrollPending = false;
+    std::fill(screen->text.cells.begin(), screen->text.cells.end(), ' ');
     screen->markAll();
 }
 

@@ -10,6 +10,7 @@
 
 #include "kernels/font.h"
 #include "screen_text.h"
+#include "surface/presentation.h"
 #include "surface/screen.h"
 #include "test_support.h"
 
@@ -349,6 +350,55 @@ TEST_F(TextTest, ClearScreenFillsWithTheBackgroundAndKeepsThePalette) {
     EXPECT_EQ(markedRows(), rowRange(0, 479));
     std::lock_guard guard(screenState().lock);
     EXPECT_EQ(screenState().screen->palette[7], entry7);
+}
+
+// The screen's text as the feed hands it to readers that can't see pixels: every cell the
+// character its pixels show, after prints, wraps, control codes, scrolls and a clear.
+TEST_F(ScrollTest, TheFeedsTextIsWhatTheCellsShow) {
+    auto& feed = screenFeed();
+    std::string cells;
+    int columns = 0;
+    const auto agrees = [&](const char* when) {
+        ASSERT_EQ(columns, 34) << when;
+        ASSERT_EQ(cells.size(), 34u * 60u) << when;
+        for (int row = 1; row <= 60; ++row)
+            for (int column = 1; column <= 34; ++column) {
+                const testing::CellRead shown = readCell(row, column);
+                const auto code =
+                    static_cast<std::uint8_t>(cells[static_cast<std::size_t>((row - 1) * 34 + column - 1)]);
+                EXPECT_EQ(code, shown.blank ? ' ' : shown.code) << when << ": row " << row << ", column " << column;
+            }
+    };
+    ASSERT_TRUE(feed.takeText(cells, columns));
+    agrees("after the setup");
+    EXPECT_EQ(cells.substr(0, 5), "top  ");
+    // Nothing changed: nothing to take, and what was handed stays.
+    EXPECT_FALSE(feed.takeText(cells, columns));
+    EXPECT_EQ(cells.substr(0, 3), "top");
+
+    printText("C", false);  // the pending move first
+    locate(5, 33);
+    printText("wrap\tX\x01", false);
+    ASSERT_TRUE(feed.takeText(cells, columns));
+    agrees("after a move, a wrap, a tab and code 1");
+    EXPECT_EQ(cells.substr(0, 3), "two");
+    EXPECT_EQ(cells.substr(5 * 34, 10), std::string("ap      X\x01"));
+
+    clearScreen();
+    ASSERT_TRUE(feed.takeText(cells, columns));
+    EXPECT_EQ(cells, std::string(34 * 60, ' '));
+
+    // A new screen has no text yet; no screen has none at all.
+    printText("old", false);
+    ASSERT_TRUE(feed.takeText(cells, columns));
+    EXPECT_EQ(cells.substr(0, 4), "old ");
+    ASSERT_TRUE(setScreenMode(272, 480, 24));
+    ASSERT_TRUE(feed.takeText(cells, columns));
+    EXPECT_EQ(cells, std::string(34 * 60, ' '));
+    closeScreen();
+    ASSERT_TRUE(feed.takeText(cells, columns));
+    EXPECT_EQ(cells, "");
+    EXPECT_EQ(columns, 0);
 }
 
 }  // namespace

@@ -44,6 +44,15 @@ public:
     // Returns false when no row was copied; otherwise [firstRow, lastRow] covers them.
     virtual bool takeRows(std::uint32_t* frame, int width, int height, bool everything, int& firstRow,
                           int& lastRow) = 0;
+    // The screen's text: the code page 437 character of every text cell, row by row,
+    // `columns` to a row, a space where nothing was printed (empty with no screen). True when
+    // it changed since the last call; `cells` and `columns` are then set, and left alone
+    // otherwise.
+    virtual bool takeText(std::string& cells, int& columns) {
+        (void)cells;
+        (void)columns;
+        return false;
+    }
     // A key value for the key queue: a code page 437 character, an extended key
     // (code * 256 + 255) or the close request.
     virtual void keyTyped(std::uint32_t keyValue) = 0;

@@ -1,10 +1,13 @@
 // The port of the SDL window to the browser (emscripten): the page is its one window system. Every window
 // is the page's one canvas, and the page does what a window manager would (web/page.js): it
 // scales the canvas to the browser window and centres it on black, starts the sound at the
-// first key, gives the program its arguments from the address, offers the finished pictures
-// and shows that the program has ended.
+// first key, gives the program its arguments from the address, offers the finished pictures,
+// reads the screen's text out to screen readers, turns taps into keys and shows that the
+// program has ended.
 #include <SDL.h>
 #include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+#include <emscripten/threading.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,14 +19,74 @@
 namespace fogloom::platform {
 namespace {
 
+// SDL's window on the canvas is served on this thread: the page's events reach it as calls
+// that the browser's thread queues here, each carrying the window's own data. SDL lets that
+// data go with the window while calls made for it may still wait in the queue (a tap that
+// ends the program: its touch end and its mouse events come after the press that closed the
+// window), and those would then read freed memory. So before a window goes, its handlers are
+// taken off the page, on the browser's thread, and whatever they queued until then is
+// handled while the window is still whole. (The same targets as SDL's: the canvas, the
+// document and the window; keys on the window, SDL's default.)
+void takeWindowHandlersOff() {
+    const char* canvas = "#canvas";
+    emscripten_set_mousemove_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_mousedown_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, 0, nullptr);
+    emscripten_set_mouseenter_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_mouseleave_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_wheel_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 0, nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 0, nullptr);
+    emscripten_set_touchstart_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_touchend_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_touchmove_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_touchcancel_callback(canvas, nullptr, 0, nullptr);
+    emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, 0, nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 0, nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 0, nullptr);
+    emscripten_set_keypress_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 0, nullptr);
+    emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, 0, nullptr);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 0, nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, 0, nullptr);
+    emscripten_set_beforeunload_callback(nullptr, nullptr);
+    emscripten_current_thread_process_queued_calls();
+}
+
 class PageWindowSystem final : public WindowSystem {
 public:
     // The windows share the one canvas: a window that goes takes the canvas's size and its key
     // handlers with it, so a closed window goes at once, before the next one is made.
     bool keepsClosedWindows() override { return false; }
+    void readDelivered(SDL_Window*) override { takeWindowHandlersOff(); }
+    // The page's title stays the page's ("Fogloom"); the window's caption is for desktops.
+    void setCaption(SDL_Window*, const std::string&) override {}
+    // The page reads the screen's text out (web/page.js: its live region, and the lines a
+    // tap picks).
+    bool showsText() override { return true; }
+    void showText(const std::string& cells, int columns) override {
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+        // clang-format off
+        MAIN_THREAD_EM_ASM({
+            if (Module.showScreenText) Module.showScreenText(HEAPU8.slice($0, $0 + $1), $2);
+        }, cells.data(), cells.size(), columns);
+        // clang-format on
+#pragma clang diagnostic pop
+    }
 };
 
 }  // namespace
+
+// What the page types for the user: a tap on a menu line types its digit, a tap on a
+// finished picture a space (web/page.js). The character arrives as typed text does, on the
+// window's thread; SDL's queue takes events from any thread.
+extern "C" EMSCRIPTEN_KEEPALIVE void fogloom_type(int character) {
+    if (character < 32 || character > 126) return;
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.text[0] = static_cast<char>(character);
+    SDL_PushEvent(&event);
+}
 
 void prepareVideo() {}
 

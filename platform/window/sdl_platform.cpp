@@ -378,7 +378,11 @@ void SdlPlatform::refresh() {
         }
         return;
     }
-    if (window_) presentation_.refresh(window_->window, options_.fullscreen ? options_.scale : scale_);
+    if (!window_) return;
+    presentation_.refresh(window_->window, options_.fullscreen ? options_.scale : scale_);
+    std::string cells;
+    int columns = 0;
+    if (system_->showsText() && feed_.takeText(cells, columns)) system_->showText(cells, columns);
 }
 
 bool SdlPlatform::serve(std::string& error) {

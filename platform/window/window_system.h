@@ -77,6 +77,14 @@ public:
     virtual bool seesPointerEverywhere() { return true; }
     // A new window, before it is shown: black until the screen is first drawn in it.
     virtual void prepareWindow(SDL_Window*) {}
+    // Whether the system shows the screen's text beside its pixels, to readers that can't
+    // see them (a page's screen reader); showText() then gets it whenever it changes: the
+    // code page 437 character of every cell, row by row, `columns` to a row.
+    virtual bool showsText() { return false; }
+    virtual void showText(const std::string& cells, int columns) {
+        (void)cells;
+        (void)columns;
+    }
     // Puts the caption on a window; `title` is Windows-1252.
     virtual void setCaption(SDL_Window* window, const std::string& title);
     // Whether a closed window may stay until the next one has the keyboard, taking the keys

@@ -75,9 +75,9 @@ after(async () => {
 // and two things watched from its very start: every sample its sound output is handed (the
 // first and the last that are not silence, and the output's rate), and the moment the
 // screen named `watch` is first on the canvas.
-async function open(query, screens = {}, watch = null, on = browser) {
+async function open(query, screens = {}, watch = null, on = browser, { viewport = { width: 600, height: 1000 }, at = base } = {}) {
   const page = await on.newPage();
-  await page.setViewport({ width: 600, height: 1000 });
+  await page.setViewport(viewport);
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
   // The program's own complaints (its stderr) and the browser's errors are problems too.
@@ -165,7 +165,7 @@ async function open(query, screens = {}, watch = null, on = browser) {
     encoded,
     watch,
   );
-  await page.goto(base + query);
+  await page.goto(at + query);
   page.problems = problems;
   return page;
 }
@@ -207,7 +207,8 @@ test('the menus are the desktop screens, 3 then 1 paints the picture fogloom-ren
   const page = await open('?seed=7&quiet', { shape: menus.shape, layer: menus.layer, picture }, 'shape');
   const firstMenuMs = await waitFor('the shape menu', () => page.evaluate(() => window.firstSeenAt));
   console.log(`first menu on screen ${Math.round(firstMenuMs)} ms after the page started loading`);
-  assert.equal(await page.title(), 'QEV’s Fogloom — 3');
+  // The page keeps its own title; the window's caption is for desktops.
+  assert.equal(await page.title(), 'Fogloom');
   // The page's favicon is the window's icon, the one the icon files are drawn from.
   const iconFile = path.join(work, 'icon.png');
   execFileSync(path.join(build, 'packaging/fogloom-icon'), ['32', iconFile]);
@@ -225,7 +226,7 @@ test('the menus are the desktop screens, 3 then 1 paints the picture fogloom-ren
   const saved = await waitFor('the picture to be offered', () =>
     page.evaluate(async () => {
       const link = document.getElementById('save');
-      if (link.style.display !== 'block') return null;
+      if (getComputedStyle(link).display === 'none') return null;
       const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
       return { name: link.download, bytes: Array.from(bytes) };
     }),
@@ -330,21 +331,473 @@ test('item 7 ends the program and leaves a page that says so, with a way to star
   await page.close();
 });
 
-test('a bad parameter is said in one line on the page', async () => {
-  // A value the program judges, and one its option parser refuses by throwing.
+test('a bad parameter is said in one line on the page, in the words of the address', async () => {
+  const number = 'a whole number from -2147483648 to 4294967295';
   const cases = [
-    ['?seed=seven', "fogloom: --seed takes a whole number from -2147483648 to 4294967295, not 'seven'"],
-    ['?demo=maybe', 'fogloom: --demo takes no value'],
+    // Values the program judges, and one its option parser refuses by throwing.
+    ['?seed=seven', `fogloom: seed takes ${number}, not 'seven'`],
+    ['?demo=maybe', "fogloom: demo takes nothing, 1 or true (on), or 0 or false (off), not 'maybe'"],
     // A parameter's value is the option's value, whatever it holds, judged by the one rule for numbers.
-    ['?seed=-x', "fogloom: --seed takes a whole number from -2147483648 to 4294967295, not '-x'"],
-    ['?seed=', "fogloom: --seed takes a whole number from -2147483648 to 4294967295, not ''"],
-    ['?demo&hold=%205', "fogloom: --hold takes a number of seconds from 0 to 86400, not ' 5'"],
-    ['?scale=0x2', "fogloom: --scale takes a whole number from 1 to 8, not '0x2'"],
+    ['?seed=-x', `fogloom: seed takes ${number}, not '-x'`],
+    ['?seed=', `fogloom: seed takes ${number}, not ''`],
+    ['?demo&hold=%205', "fogloom: hold takes a number of seconds from 0 to 86400, not ' 5'"],
+    ['?scale=0x2', "fogloom: scale takes a whole number from 1 to 8, not '0x2'"],
+    ['?hold=3', 'fogloom: hold needs demo'],
+    ['?quiet=true&hold=3', 'fogloom: hold needs demo'],
+    // A '+' is a '+', never a space that would hide in the quotes.
+    ['?seed=7+', `fogloom: seed takes ${number}, not '7+'`],
+    // Unknown or misspelt parameters are never passed over in silence.
+    ['?Seed=7', "fogloom: 'Seed' is no URL parameter of Fogloom's (did you mean seed?)"],
+    ['?seed=7&colour=red', "fogloom: 'colour' is no URL parameter of Fogloom's (it takes seed, hold, scale, demo, quiet, kind, layers, state)"],
+    ['?seed=1&seed=2', 'fogloom: seed is given twice'],
+    // Nothing that would hide, break or turn round the line it is quoted in.
+    ['?seed=%00', 'fogloom: URL parameters may hold no control or direction character, and the value of seed holds U+0000'],
+    ['?seed=1%0A2', 'fogloom: URL parameters may hold no control or direction character, and the value of seed holds U+000A'],
+    ['?seed=%E2%80%AE7', 'fogloom: URL parameters may hold no control or direction character, and the value of seed holds U+202E'],
+    ['?se%E2%81%A6ed=7', 'fogloom: URL parameters may hold no control or direction character, and a parameter name holds U+2066'],
+    ['?seed=%E0', 'fogloom: the address holds a % that starts no character (write a % itself as %25)'],
+    // A picture's link.
+    ['?kind=cubes&layers=10&seed=1', "fogloom: kind takes circles, triangles, squares, rotated-squares, stars, hexagons, not 'cubes'"],
+    ['?kind=stars&layers=35&seed=1', "fogloom: layers takes 10, 20, 30, 40, 50, not '35'"],
+    ['?kind=stars&seed=1', 'fogloom: a picture needs its layers: kind, layers and seed (or state) together'],
+    ['?kind=stars&layers=10&demo', 'fogloom: a picture (kind, layers) is not for demo'],
+    ['?kind=stars&layers=10&state=4294967296', "fogloom: state takes a whole number from 0 to 4294967295 (or 0x0 to 0xFFFFFFFF), not '4294967296'"],
   ];
   for (const [query, said] of cases) {
     const page = await open(query);
     const line = await waitFor('the line', () => page.evaluate(() => document.getElementById('ended')?.textContent ?? null));
     assert.equal(line, said, query);
+    // Any value quoted stands apart from the line's own direction.
+    const isolated = await page.evaluate(() => [...document.querySelectorAll('#ended bdi')].map((b) => b.textContent));
+    const quoted = /'([^']*)'$/.exec(said);
+    if (quoted && quoted[1] !== '') assert.deepEqual(isolated, [quoted[1]], query);
+    assert.equal(await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width), 0, 'no screen');
     await page.close();
+  }
+});
+
+test('quiet and demo take 1 and true as on, and 0 and false as off', async () => {
+  const menus = desktopMenus();
+  for (const [query, demo] of [['?quiet=1&demo=0', false], ['?quiet=true&demo=false', false], ['?demo=1&hold=0&quiet=true', true], ['?demo=true&quiet=0', true]]) {
+    const page = await open(query, { shape: menus.shape });
+    if (demo) {
+      // No menu: pictures with nobody touching a key.
+      await waitFor('a picture under way', () => page.evaluate(() => window.canvasPrint() !== null && window.differentCells('shape', true) > 100));
+    } else {
+      await waitForScreen(page, 'shape', 'the shape menu');
+    }
+    assert.deepEqual(page.problems, [], query);
+    await page.close();
+  }
+});
+
+// --- The page where it can't start ---
+
+// A server of the site's files as a careless host would run it: without the isolation
+// headers, or with some of the files missing.
+async function carelessHost({ headers = true, missing = [] } = {}) {
+  const http = await import('node:http');
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const server = http.createServer((request, response) => {
+    const name = new URL(request.url, 'http://x').pathname.replace(/^\/$/, '/index.html').slice(1);
+    if (headers) {
+      response.setHeader('Cross-Origin-Opener-Policy', 'same-origin');
+      response.setHeader('Cross-Origin-Embedder-Policy', 'require-corp');
+    }
+    let body;
+    try {
+      if (missing.includes(name) || name.includes('/')) throw new Error('missing');
+      body = readFileSync(path.join(site, name));
+    } catch {
+      response.writeHead(404).end('not found');
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(name)] ?? 'application/octet-stream' }).end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+async function theLine(page) {
+  return waitFor('the line', () => page.evaluate(() => document.getElementById('ended')?.textContent ?? null));
+}
+
+test("where it can't start the page says why in one line, and what the host must do", async () => {
+  const needs = 'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp';
+  const cases = [
+    [{ headers: false }, /^Fogloom can't start: the server did not send the two headers its threads need\./],
+    [{ missing: ['fogloom.js'] }, /^Fogloom can't start: fogloom\.js could not be loaded\./],
+    [{ missing: ['fogloom.wasm'] }, /^Fogloom can't start: fogloom\.wasm could not be loaded/],
+    [{ missing: ['fogloom.worker.js'] }, /^Fogloom can't start: fogloom\.worker\.js could not be loaded\./],
+  ];
+  for (const [host, said] of cases) {
+    const { server, url } = await carelessHost(host);
+    try {
+      const page = await open('?seed=7', {}, null, browser, { at: url });
+      const line = await theLine(page);
+      assert.match(line, said, JSON.stringify(host));
+      assert.ok(line.includes(needs), `${line}: names the two headers`);
+      await page.close();
+    } finally {
+      server.close();
+    }
+  }
+  // Opened from a file.
+  const page = await browser.newPage();
+  await page.goto(`file://${path.join(site, 'index.html')}`);
+  const line = await theLine(page);
+  assert.match(line, /^Fogloom can't start: it was opened from a file/);
+  assert.ok(line.includes(needs));
+  // With JavaScript off, the page says it needs it.
+  await page.setJavaScriptEnabled(false);
+  await page.goto(base);
+  const text = await page.evaluate(() => document.body.innerText);
+  assert.match(text, /Fogloom needs JavaScript/);
+  await page.close();
+});
+
+// --- Phones and touch ---
+
+const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// The centre of text row `row` (1..60) of the screen on the page, in CSS pixels.
+async function rowCentre(page, row) {
+  return page.evaluate((r) => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + ((r - 0.5) * box.height) / 60 };
+  }, row);
+}
+
+test('on a phone a tap on a menu line picks it, and a tap on the finished picture is any key', async () => {
+  const menus = desktopMenus();
+  const expectedFile = path.join(work, 'squares-7-10-touch.png');
+  execFileSync(path.join(build, 'fogloom-render'), ['--kind', 'squares', '--seed', '7', '--layers', '10', '--out', expectedFile]);
+  const picture = pngPixels(expectedFile);
+  const page = await open('?seed=7&quiet', { shape: menus.shape, layer: menus.layer, picture }, null, browser, { viewport: phone });
+  await waitForScreen(page, 'shape', 'the shape menu');
+  assert.match(await page.evaluate(() => document.getElementById('hint').textContent), /^Tap a menu line/);
+  // A tap on the title line picks nothing.
+  let at = await rowCentre(page, 2);
+  await page.touchscreen.tap(at.x, at.y);
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await page.evaluate(() => window.differentCells('shape', true)), 0, 'still the shape menu');
+  // "3. Squares" is on row 7, "1. 10" on row 6.
+  at = await rowCentre(page, 7);
+  await page.touchscreen.tap(at.x, at.y);
+  await waitForScreen(page, 'layer', 'the layer menu');
+  at = await rowCentre(page, 6);
+  await page.touchscreen.tap(at.x, at.y);
+  await waitFor('the picture to be offered', () => page.evaluate(() => getComputedStyle(document.getElementById('save')).display !== 'none'));
+  assert.equal(await page.evaluate(() => window.differentCells('picture', false)), 0, "the canvas shows fogloom-render's pixels");
+  // The screen fits the phone whole, above the line at the foot.
+  const place = await page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    const foot = document.getElementById('foot').getBoundingClientRect();
+    return { top: box.top, bottom: box.bottom, left: box.left, right: box.right, foot: foot.top };
+  });
+  assert.ok(place.top >= 0 && place.left >= 0 && place.right <= 390 && place.bottom <= place.foot, JSON.stringify(place));
+  at = await rowCentre(page, 30);
+  await page.touchscreen.tap(at.x, at.y);
+  await waitForScreen(page, 'shape', 'the shape menu of the next turn');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a phone held sideways shows the whole screen, shrunk to fit', async () => {
+  const page = await open('?seed=7&quiet', { shape: desktopMenus().shape }, null, browser, {
+    viewport: { ...phone, width: 844, height: 390 },
+  });
+  await waitForScreen(page, 'shape', 'the shape menu');
+  const place = await page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    const foot = document.getElementById('foot').getBoundingClientRect();
+    return { top: box.top, bottom: box.bottom, height: box.height, width: box.width, foot: foot.top, footBottom: foot.bottom };
+  });
+  assert.ok(place.top >= 0 && place.bottom <= place.foot + 0.01 && place.footBottom <= 390.01, JSON.stringify(place));
+  assert.ok(Math.abs(place.width / place.height - 272 / 480) < 0.01, 'the screen keeps its shape');
+  await page.close();
+});
+
+// Waits until the demo's layers arrive: two different screens.
+async function layersComing(page) {
+  const prints = new Set();
+  await waitFor('layers arriving', async () => {
+    const print = await page.evaluate(() => window.canvasPrint());
+    if (print !== null) prints.add(print);
+    return prints.size >= 2;
+  });
+}
+
+test('a tap that ends the demo, again and again, leaves the ended page and no error', async () => {
+  for (let i = 0; i < 8; ++i) {
+    const page = await open('?demo&hold=3&seed=3&quiet', {}, null, browser, { viewport: phone });
+    await layersComing(page);
+    await new Promise((r) => setTimeout(r, 50 * i));
+    const at = await rowCentre(page, 30);
+    await page.touchscreen.tap(at.x, at.y);
+    assert.equal(await theLine(page).catch((e) => `try ${i + 1}: ${e.message}`), 'Fogloom has ended.', `try ${i + 1}`);
+    assert.deepEqual(page.problems, [], `try ${i + 1}`);
+    await page.close();
+  }
+  // A mouse click ends it too; its release comes when the window is already gone.
+  for (let i = 0; i < 8; ++i) {
+    const page = await open('?demo&hold=3&seed=3&quiet');
+    await layersComing(page);
+    await new Promise((r) => setTimeout(r, 50 * i));
+    const at = await rowCentre(page, 30);
+    await page.mouse.click(at.x, at.y);
+    assert.equal(await theLine(page).catch((e) => `click ${i + 1}: ${e.message}`), 'Fogloom has ended.', `click ${i + 1}`);
+    assert.deepEqual(page.problems, [], `click ${i + 1}`);
+    await page.close();
+  }
+});
+
+// --- Crisp at any device pixel ratio ---
+
+// The page as the screen shows it, in device pixels: RGB bytes, `width` a row.
+async function shot(page) {
+  const png = await page.screenshot({ type: 'png' });
+  const file = path.join(work, 'shot.png');
+  writeFileSync(file, png);
+  const [width, height] = execFileSync('identify', ['-format', '%w %h', file]).toString().split(' ').map(Number);
+  return { width, height, rgb: pngPixels(file) };
+}
+
+test('every screen pixel is a whole square of device pixels at ratios 1, 1.25, 1.5, 2 and 3', async () => {
+  const menus = desktopMenus();
+  // The whole scale that fits 600 x 1000 CSS pixels (less the foot line), in device pixels.
+  for (const [ratio, blocks] of [[1, 2], [1.25, 2], [1.5, 3], [2, 4], [3, 6]]) {
+    const page = await open('?seed=7&quiet', { shape: menus.shape }, null, browser, {
+      viewport: { width: 600, height: 1000, deviceScaleFactor: ratio },
+    });
+    await waitForScreen(page, 'shape', 'the shape menu');
+    const box = await page.evaluate(() => {
+      const b = document.getElementById('screen').getBoundingClientRect();
+      return { left: b.left * devicePixelRatio, top: b.top * devicePixelRatio, width: b.width * devicePixelRatio };
+    });
+    // Whole device pixels: where the screen starts and how wide each of its pixels is.
+    const k = box.width / 272;
+    // (The layout keeps sizes in 64ths of a CSS pixel; the pixels below are exact.)
+    assert.ok(Math.abs(k - blocks) < 0.01, `ratio ${ratio}: ${k} device pixels a pixel, not ${blocks}`);
+    // Every pixel of the menu's text a k x k block of its colour.
+    const image = await shot(page);
+    const n = Math.round(k), x0 = Math.round(box.left), y0 = Math.round(box.top);
+    let wrong = 0;
+    for (let y = 16; y < 456; ++y)
+      for (let x = 8; x < 264; ++x) {
+        const p = (y * 272 + x) * 3;
+        for (let dy = 0; dy < n; ++dy)
+          for (let dx = 0; dx < n; ++dx) {
+            const q = ((y0 + y * n + dy) * image.width + x0 + x * n + dx) * 3;
+            if (image.rgb[q] !== menus.shape[p] || image.rgb[q + 1] !== menus.shape[p + 1] || image.rgb[q + 2] !== menus.shape[p + 2]) ++wrong;
+          }
+      }
+    assert.equal(wrong, 0, `ratio ${ratio}: device pixels not in their screen pixel's colour`);
+    await page.close();
+  }
+});
+
+// --- Keys ---
+
+// A keypad digit as a keyboard with Num Lock on sends it: its key types the digit.
+async function keypadDigit(page, digit) {
+  const cdp = await page.createCDPSession();
+  const key = { key: digit, code: `Numpad${digit}`, windowsVirtualKeyCode: 96 + Number(digit), location: 3, isKeypad: true };
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...key, text: digit, unmodifiedText: digit });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+  await cdp.detach();
+}
+
+test('a keypad digit after a picture is one key: the next turn starts and its menu waits', async () => {
+  const menus = desktopMenus();
+  const page = await open('?seed=7&quiet', { shape: menus.shape, layer: menus.layer });
+  await waitForScreen(page, 'shape', 'the shape menu');
+  await keypadDigit(page, '3');
+  await waitForScreen(page, 'layer', 'the layer menu');
+  await keypadDigit(page, '1');
+  await waitFor('the picture to be offered', () => page.evaluate(() => getComputedStyle(document.getElementById('save')).display !== 'none'));
+  await keypadDigit(page, '3');
+  await waitForScreen(page, 'shape', 'the shape menu of the next turn');
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await page.evaluate(() => window.differentCells('shape', true)), 0, 'the shape menu still waits');
+  // With Num Lock off the keypad's 3 is Page Down: a key after a picture, nothing on a menu.
+  await page.keyboard.press('Numpad3');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await page.evaluate(() => window.differentCells('shape', true)), 0, 'Page Down chooses nothing');
+  await keypadDigit(page, '3');
+  await waitForScreen(page, 'layer', 'the layer menu of the next turn');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// --- Screen readers ---
+
+test('the screen is named, and a live region says what it shows', async () => {
+  const menus = desktopMenus();
+  const page = await open('?seed=7&quiet', { shape: menus.shape, layer: menus.layer });
+  const name = await page.evaluate(() => document.getElementById('screen').getAttribute('aria-label'));
+  assert.ok(name && name.length > 10, 'the canvas has a name');
+  const region = () =>
+    page.evaluate(() => {
+      const r = document.querySelector('[aria-live]');
+      return [...r.querySelectorAll('p')].map((p) => p.textContent);
+    });
+  await waitForScreen(page, 'shape', 'the shape menu');
+  const shapeLines = [
+    'Please Choose The Shape Type:',
+    '1. Circles',
+    '2. Triangles',
+    '3. Squares',
+    '4. Rotated Squares',
+    '5. 5 Pointed Stars',
+    '6. Hexagons',
+    "7. I think I'll quit instead.",
+    'Made by Nils Orvant - 2017. \u263a',
+  ];
+  await waitFor('the shape menu read out', async () => JSON.stringify(await region()) === JSON.stringify(shapeLines));
+  await page.keyboard.type('3');
+  const layerLines = ['How many shape layers?', '(50 is the normal.)', '1. 10', '2. 20', '3. 30', '4. 40', '5. 50'];
+  await waitFor('the layer menu read out', async () => JSON.stringify(await region()) === JSON.stringify(layerLines));
+  await page.keyboard.type('1');
+  await waitFor('the wait read out', async () => (await region()).join(' ').includes('press any key'));
+  assert.equal(await page.title(), 'Fogloom');
+  assert.match(await page.evaluate(() => document.getElementById('hint').textContent), /digit of a menu line/);
+  await page.close();
+});
+
+// --- The ended page and the Save link ---
+
+test('Start again works from an address with a fragment', async () => {
+  const page = await open('?quiet#here', { shape: desktopMenus().shape });
+  await waitForScreen(page, 'shape', 'the shape menu');
+  await page.keyboard.type('7');
+  assert.equal(await theLine(page), 'Fogloom has ended.');
+  const href = await page.evaluate(() => document.querySelector('#message a').href);
+  assert.equal(href, base + '?quiet');
+  await Promise.all([page.waitForNavigation(), page.click('#message a')]);
+  await waitForScreen(page, 'shape', 'the shape menu again');
+  await page.close();
+});
+
+test('after Save picture the keys go to the screen, and the next picture offers no stale one', async () => {
+  const menus = desktopMenus();
+  const page = await open('?seed=7&quiet', { shape: menus.shape });
+  await waitForScreen(page, 'shape', 'the shape menu');
+  await page.keyboard.type('3');
+  await page.keyboard.type('1');
+  await waitFor('the picture to be offered', () => page.evaluate(() => getComputedStyle(document.getElementById('save')).display !== 'none'));
+  // The link lies outside the screen.
+  const apart = await page.evaluate(() => {
+    const a = document.getElementById('save').getBoundingClientRect();
+    const s = document.getElementById('screen').getBoundingClientRect();
+    return a.bottom <= s.top || a.top >= s.bottom || a.right <= s.left || a.left >= s.right;
+  });
+  assert.ok(apart, 'the Save link never covers the screen');
+  await page.click('#save');
+  await waitFor('the screen to have the keys', () => page.evaluate(() => document.activeElement === document.getElementById('screen')));
+  await page.keyboard.press('Enter');
+  await waitForScreen(page, 'shape', 'the next turn');
+  await page.keyboard.type('3');
+  await page.keyboard.type('5');
+  await new Promise((r) => setTimeout(r, 400));
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('save')).display), 'none', 'none while it draws');
+  await page.close();
+});
+
+// --- A link to each picture ---
+
+test('a picture link opens straight into the picture fogloom-render paints, and the next picture has a link of its own', async () => {
+  const file = path.join(work, 'stars-123-30.png');
+  execFileSync(path.join(build, 'fogloom-render'), ['--kind', 'stars', '--seed', '123', '--layers', '30', '--out', file]);
+  const page = await open('?kind=stars&layers=30&seed=123&quiet', { picture: pngPixels(file), shape: desktopMenus().shape });
+  await waitFor('the picture to be offered', () => page.evaluate(() => getComputedStyle(document.getElementById('link')).display !== 'none'));
+  assert.equal(await page.evaluate(() => window.differentCells('picture', false)), 0, "the canvas shows fogloom-render's pixels");
+  assert.equal(await page.evaluate(() => document.getElementById('link').href), base + '?kind=stars&layers=30&seed=123');
+  // It goes on as usual: any key, then the menus.
+  await page.keyboard.type('x');
+  await waitForScreen(page, 'shape', 'the shape menu');
+  await page.keyboard.type('6');
+  await page.keyboard.type('2');
+  const second = await waitFor('the second picture', () =>
+    page.evaluate(async () => {
+      const link = document.getElementById('link');
+      const save = document.getElementById('save');
+      if (getComputedStyle(link).display === 'none' || getComputedStyle(save).display === 'none') return null;
+      if (link.href.endsWith('?kind=stars&layers=30&seed=123')) return null;  // still the first
+      return { href: link.href, png: Array.from(new Uint8Array(await (await fetch(save.href)).arrayBuffer())) };
+    }),
+  );
+  assert.match(second.href, /\?kind=hexagons&layers=20&seed=\d+$/);
+  const secondFile = path.join(work, 'second.png');
+  writeFileSync(secondFile, Buffer.from(second.png));
+  await page.close();
+  // The second picture's link opens that very picture.
+  const again = await open(second.href.slice(base.length) + '&quiet', { picture: pngPixels(secondFile) });
+  await waitFor('the picture to be offered', () => again.evaluate(() => getComputedStyle(document.getElementById('save')).display !== 'none'));
+  assert.equal(await again.evaluate(() => window.differentCells('picture', false)), 0, 'the same picture');
+  assert.deepEqual(again.problems, []);
+  await again.close();
+});
+
+// --- Offline and installable ---
+
+test('the server sends the site gzipped, revalidates cheaply and answers a long address shortly', async () => {
+  let packed = 0;
+  for (const name of ['', 'page.js', 'fogloom.js', 'fogloom.wasm', 'fogloom.worker.js']) {
+    const response = await fetch(base + name, { headers: { 'Accept-Encoding': 'gzip' } });
+    assert.equal(response.headers.get('content-encoding'), 'gzip', name);
+    assert.equal(response.headers.get('cache-control'), 'no-cache', name);
+    packed += Number(response.headers.get('content-length'));
+    const again = await fetch(base + name, { headers: { 'Accept-Encoding': 'gzip', 'If-None-Match': response.headers.get('etag') } });
+    assert.equal(again.status, 304, name);
+  }
+  console.log(`the site over the wire: ${packed} bytes`);
+  assert.ok(packed < 360000, `${packed} bytes over the wire`);
+  const long = await fetch(`${base}?seed=${'7'.repeat(5000)}`);
+  assert.equal(long.status, 414);
+  assert.ok((await long.text()).length < 200);
+});
+
+test('a page visited once starts again with no network, and is installable', async () => {
+  const port = await freePort();
+  const own = spawn(path.join(root, 'scripts/serve-web.sh'), [String(port)], {
+    env: { ...process.env, FOGLOOM_SITE: site },
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  const at = `http://127.0.0.1:${port}/`;
+  try {
+    await waitForServer(at);
+    const manifest = await (await fetch(at + 'manifest.webmanifest')).json();
+    assert.equal(manifest.name, 'Fogloom');
+    for (const icon of manifest.icons) {
+      const response = await fetch(at + icon.src);
+      assert.equal(response.status, 200, icon.src);
+      const file = path.join(work, 'manifest-icon.png');
+      writeFileSync(file, Buffer.from(await response.arrayBuffer()));
+      const size = Number(icon.sizes.split('x')[0]);
+      execFileSync(path.join(build, 'packaging/fogloom-icon'), [String(size), path.join(work, 'icon-expected.png')]);
+      assert.ok(pngPixels(file).equals(pngPixels(path.join(work, 'icon-expected.png'))), `${icon.src} is the program's icon`);
+    }
+    const menus = desktopMenus();
+    const page = await open('?seed=7&quiet', { shape: menus.shape }, null, browser, { at });
+    await waitForScreen(page, 'shape', 'the shape menu');
+    await waitFor('every file kept', () =>
+      page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        const kept = await caches.open('fogloom-site');
+        return (await kept.keys()).length >= 9;
+      }),
+    );
+    own.kill();
+    await new Promise((r) => own.once('exit', r));
+    await assert.rejects(fetch(at), 'the server is gone');
+    await page.reload();
+    await waitForScreen(page, 'shape', 'the shape menu with no network');
+    await page.keyboard.type('3');
+    await page.keyboard.type('1');
+    await waitFor('the picture to be offered', () => page.evaluate(() => getComputedStyle(document.getElementById('save')).display !== 'none'));
+    await page.close();
+  } finally {
+    own.kill();
   }
 });
