@@ -529,26 +529,22 @@ async function layersComing(page) {
 }
 
 test('a tap that ends the demo, again and again, leaves the ended page and no error', async () => {
-  for (let i = 0; i < 8; ++i) {
-    const page = await open('?demo&hold=3&seed=3&quiet', {}, null, browser, { viewport: phone });
-    await layersComing(page);
-    await new Promise((r) => setTimeout(r, 50 * i));
-    const at = await rowCentre(page, 30);
-    await page.touchscreen.tap(at.x, at.y);
-    assert.equal(await theLine(page).catch((e) => `try ${i + 1}: ${e.message}`), 'Fogloom has ended.', `try ${i + 1}`);
-    assert.deepEqual(page.problems, [], `try ${i + 1}`);
-    await page.close();
-  }
-  // A mouse click ends it too; its release comes when the window is already gone.
-  for (let i = 0; i < 8; ++i) {
-    const page = await open('?demo&hold=3&seed=3&quiet');
-    await layersComing(page);
-    await new Promise((r) => setTimeout(r, 50 * i));
-    const at = await rowCentre(page, 30);
-    await page.mouse.click(at.x, at.y);
-    assert.equal(await theLine(page).catch((e) => `click ${i + 1}: ${e.message}`), 'Fogloom has ended.', `click ${i + 1}`);
-    assert.deepEqual(page.problems, [], `click ${i + 1}`);
-    await page.close();
+  // A tap on a phone, and a mouse click, whose release comes when the window is already gone.
+  const ways = [
+    { name: 'try', options: { viewport: phone }, press: (page, at) => page.touchscreen.tap(at.x, at.y) },
+    { name: 'click', options: undefined, press: (page, at) => page.mouse.click(at.x, at.y) },
+  ];
+  for (const way of ways) {
+    for (let i = 0; i < 8; ++i) {
+      const page = await open('?demo&hold=3&seed=3&quiet', {}, null, browser, way.options);
+      await layersComing(page);
+      await new Promise((r) => setTimeout(r, 50 * i));
+      await way.press(page, await rowCentre(page, 30));
+      const which = `${way.name} ${i + 1}`;
+      assert.equal(await theLine(page).catch((e) => `${which}: ${e.message}`), 'Fogloom has ended.', which);
+      assert.deepEqual(page.problems, [], which);
+      await page.close();
+    }
   }
 });
 
