@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -21,7 +22,10 @@ std::atomic<bool> endRequested{false};
 
 }  // namespace
 
-void requestEnd() { endRequested = true; }
+void requestEnd() {
+    endRequested = true;
+    keyQueue().wake();
+}
 
 void ScreenSink::showCanvas(Image* canvas) {
     blit(Surface::screen(), ShowX, ShowY, canvas, BlitMode::Opaque, -1);
@@ -82,12 +86,11 @@ bool runTurn(ProgramState& state) {
     ScreenSink sink(state.options.quiet);
     if (const ShapeRecipe* recipe = recipeFor(*state.kind)) paintPicture(state, *recipe, sink);
 
-    // Any key ends the wait, the close request included.
-    std::string key;
-    do {
-        sleepMs(2);
-        key = pollKey();
-    } while (key.empty());
+    // Any key ends the wait, the close request included: one queued while the picture was
+    // drawn at the first look, 2 ms on; a later one as it comes. In between the program
+    // sleeps.
+    sleepMs(2);
+    while (pollKey().empty()) keyQueue().waitForNews();
     return true;
 }
 
@@ -131,12 +134,17 @@ void runDemo(ProgramState& state) {
         ScreenSink sink(state.options.quiet);
         sink.stop = userActed;
         if (!paintPicture(state, recipes[kindIndex], sink)) return;
+        // The finished picture is held, the program asleep until the time is up or the user
+        // acts.
         const double until = clockSeconds() + state.options.holdSeconds;
-        do {
+        for (;;) {
             if (userActed()) return;
-            sleepMs(2);
-        } while (clockSeconds() < until);
-        if (userActed()) return;
+            const double left = until - clockSeconds();
+            if (left <= 0) break;
+            keyQueue().waitForNews(
+                std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(left)));
+        }
     }
 }
 

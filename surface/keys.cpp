@@ -5,11 +5,32 @@
 namespace fogloom {
 
 void KeyQueue::add(std::uint32_t keyValue) {
-    std::lock_guard guard(lock_);
-    slots_[write_] = keyValue;
-    write_ = (write_ + 1) % Slots;
-    if (write_ == read_) read_ = (read_ + 1) % Slots;  // full: drop the oldest
-    arrived_ = true;
+    {
+        std::lock_guard guard(lock_);
+        slots_[write_] = keyValue;
+        write_ = (write_ + 1) % Slots;
+        if (write_ == read_) read_ = (read_ + 1) % Slots;  // full: drop the oldest
+        arrived_ = true;
+        newsCame_ = true;
+    }
+    news_.notify_all();
+}
+
+void KeyQueue::waitForNews(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    std::unique_lock guard(lock_);
+    if (deadline)
+        news_.wait_until(guard, *deadline, [&] { return newsCame_; });
+    else
+        news_.wait(guard, [&] { return newsCame_; });
+    newsCame_ = false;
+}
+
+void KeyQueue::wake() {
+    {
+        std::lock_guard guard(lock_);
+        newsCame_ = true;
+    }
+    news_.notify_all();
 }
 
 std::string KeyQueue::poll() {
@@ -38,6 +59,7 @@ void KeyQueue::clear() {
     std::lock_guard guard(lock_);
     read_ = write_ = 0;
     arrived_ = false;
+    newsCame_ = false;
 }
 
 KeyQueue& keyQueue() {

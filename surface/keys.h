@@ -2,8 +2,11 @@
 // it, and the millisecond pause.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/core/key_values.h"
@@ -25,12 +28,22 @@ public:
     int size() const;
     void clear();
 
+    // Sleeps until a key is added or wake() is called (since the last such wait ended: one
+    // that came before it ends it at once), or until `deadline` when there is one. A wait
+    // for a key sleeps through it instead of polling, and ends as the key comes.
+    void waitForNews(std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+    // Ends a wait for news without a key: something else a waiting program looks at happened
+    // (a click, a request to end).
+    void wake();
+
 private:
     mutable std::mutex lock_;
+    std::condition_variable news_;
     std::uint32_t slots_[Slots]{};
     int read_ = 0;
     int write_ = 0;
     bool arrived_ = false;
+    bool newsCame_ = false;  // a key or a wake() since the last wait for news ended
 };
 
 // The one queue of the process; it lives as long as the program and survives every mode switch.

@@ -5,6 +5,16 @@
 #include "platform/core/platform.h"
 
 namespace fogloom {
+namespace {
+
+// The window waits for nothing but this: without it, what was drawn would not be shown.
+void tellWindow(Screen& screen) {
+    if (screen.windowTold) return;
+    screen.windowTold = true;
+    platform::current().screenChanged();
+}
+
+}  // namespace
 
 void Screen::markRows(RowSpan rows) {
     if (rows.empty()) return;
@@ -12,9 +22,13 @@ void Screen::markRows(RowSpan rows) {
     const int last = std::min(rows.last, height - 1);
     if (first > last) return;
     std::fill(rowMarks.begin() + first, rowMarks.begin() + last + 1, std::uint8_t{1});
+    tellWindow(*this);
 }
 
-void Screen::markAll() { std::fill(rowMarks.begin(), rowMarks.end(), std::uint8_t{1}); }
+void Screen::markAll() {
+    std::fill(rowMarks.begin(), rowMarks.end(), std::uint8_t{1});
+    tellWindow(*this);
+}
 
 ScreenState& screenState() {
     static ScreenState instance;

@@ -39,11 +39,17 @@ struct Screen {
     int bytesPerPixel = 0;
     std::vector<std::uint8_t> pixels;
     std::vector<std::uint8_t> rowMarks;  // one per row: changed since the window last showed it
-    Palette palette{};                   // what 8-bit pixels are shown as
+    // The window was told that rows are marked, and has not taken them since: it is told
+    // once, not at every mark.
+    bool windowTold = false;
+    bool newToWindow = true;  // not taken by the window yet: whatever it kept of another screen is no use
+    Palette palette{};        // what 8-bit pixels are shown as
     bool paletteChanged = true;
     TextState text;
 
     PixelView view() { return PixelView{pixels.data(), width, height, bytesPerPixel}; }
+    // Mark rows to be shown again, and tell the window there is something to show (the
+    // screen's lock held).
     void markRows(RowSpan rows);
     void markAll();
 };

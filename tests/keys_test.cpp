@@ -1,6 +1,7 @@
 // The key queue, the poll and the pauses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -66,6 +67,38 @@ TEST_F(KeysTest, ShortPausesIgnoreKeysAndLongOnesEndOnAKey) {
     sleepMs(0);
     sleepMs(-5);
     EXPECT_EQ(platform_.pausedMs(), 140);
+}
+
+TEST_F(KeysTest, AWaitForNewsEndsWithAKeyAWakeOrItsDeadline) {
+    using Clock = std::chrono::steady_clock;
+    // What came before the wait ends it at once, and once only.
+    keyQueue().add('k');
+    keyQueue().waitForNews();
+    keyQueue().wake();
+    keyQueue().waitForNews();
+    EXPECT_EQ(pollKey(), "k") << "waiting takes no key";
+
+    // What comes from another thread during the wait ends it.
+    const struct {
+        const char* what;
+        void (*come)();
+    } news[] = {{"a key", [] { keyQueue().add('n'); }}, {"a wake", [] { keyQueue().wake(); }}};
+    for (const auto& n : news) {
+        SCOPED_TRACE(n.what);
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            n.come();
+        });
+        keyQueue().waitForNews(Clock::now() + std::chrono::hours(1));
+        other.join();
+    }
+    EXPECT_EQ(pollKey(), "n");
+
+    // With nothing coming, a deadline ends it, not before its time.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(40);
+    keyQueue().waitForNews(deadline);
+    EXPECT_GE(Clock::now(), deadline);
+    EXPECT_EQ(keyQueue().size(), 0);
 }
 
 TEST_F(KeysTest, PollClearsTheArrivedFlag) {

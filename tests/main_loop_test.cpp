@@ -7,6 +7,7 @@
 
 #include "app/main_loop.h"
 #include "app/services.h"
+#include "surface/presentation.h"
 #include "test_support.h"
 
 namespace fogloom {
@@ -57,17 +58,26 @@ TEST_F(MainLoopTest, KeysTypedDuringAPictureAreReadByTheWaitAndTheNextMenus) {
     EXPECT_EQ(keyQueue().size(), 0);
 }
 
-TEST_F(MainLoopTest, TheWaitPollsEveryTwoMilliseconds) {
-    queue({'3', '1'});
-    // No key after the picture yet: the wait goes on until one arrives.
-    std::thread late([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        keyQueue().add(CloseKey);
-    });
-    platform_.setOptions({.realPauses = true, .realTone = false, .windowsOpen = true});
-    ASSERT_TRUE(runTurn(state_));
-    late.join();
-    EXPECT_EQ(keyQueue().size(), 0);
+TEST_F(MainLoopTest, TheWaitSleepsUntilAKeyComesAfterItsFirstLook) {
+    // Keys come as late as a user types them: the wait looks once, 2 ms after the picture,
+    // and then sleeps, however long the key takes and whatever else wakes it meanwhile.
+    for (const int lateMs : {0, 50, 300}) {
+        SCOPED_TRACE(lateMs);
+        queue({'3', '1'});
+        std::thread late([lateMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
+            screenFeed().pointerPressed();  // a click is no key: the wait goes on
+            std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
+            keyQueue().add(CloseKey);
+        });
+        platform_.setOptions({.realPauses = true, .realTone = false, .windowsOpen = true});
+        const long long pausesBefore = platform_.pauses(), msBefore = platform_.pausedMs();
+        ASSERT_TRUE(runTurn(state_));
+        late.join();
+        EXPECT_EQ(platform_.pauses() - pausesBefore, 10 + 1) << "one pause a layer, one look of the wait";
+        EXPECT_EQ(platform_.pausedMs() - msBefore, 10 * 18 + 2);
+        EXPECT_EQ(keyQueue().size(), 0);
+    }
 }
 
 TEST_F(MainLoopTest, TheQuietPauseLastsAsLongAsTheToneWhateverKeysArrive) {

@@ -429,7 +429,7 @@ TEST_F(OptionsTurnTest, QuietMakesTheToneASilentPauseOfTheSameLength) {
 
 TEST_F(OptionsTurnTest, DemoShowsTheMenusPictureForItsChoicesAndEndsOnAKeyWhileHolding) {
     state_.options.demo = true;
-    state_.options.holdSeconds = 3600;  // the headless pauses only count, so this spins
+    state_.options.holdSeconds = 3600;
     state_.options.seed = 7;
     startProgram(state_);
     // The demo's first choices, from a copy of its own generator.
@@ -454,6 +454,7 @@ TEST_F(OptionsTurnTest, DemoShowsTheMenusPictureForItsChoicesAndEndsOnAKeyWhileH
     runDemo(state_);
     user.join();
     EXPECT_EQ(platform_.tones(), 1);
+    EXPECT_EQ(platform_.pauses(), layers) << "one a layer; the held picture waits with no pause, asleep";
     EXPECT_EQ(platform_.windowsOpened(), 1);
     EXPECT_EQ(state_.kind, recipe.kind);
     EXPECT_EQ(state_.layerCount, layers);

@@ -1,8 +1,12 @@
 // Screen modes, the window behind them, the title and what the window is fed.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "app/frame.h"
 #include "app/main_loop.h"
 #include "surface/blit.h"
+#include "surface/palette.h"
 #include "surface/presentation.h"
 #include "test_support.h"
 
@@ -101,6 +105,64 @@ TEST_F(ScreenTest, TheWindowIsFedOnlyMarkedRowsThroughThePalette) {
     ASSERT_TRUE(feed.takeRows(frame.data(), 272, 480, true, first, last));
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 479);
+}
+
+TEST_F(ScreenTest, TheWindowIsToldOfChangesOnceForEachTimeItTakesThem) {
+    ASSERT_TRUE(setScreenMode(272, 480, 8));
+    auto& feed = screenFeed();
+    std::vector<std::uint32_t> frame(272 * 480, 0);
+    int first = -1, last = -1;
+    feed.takeRows(frame.data(), 272, 480, true, first, last);
+    const long long before = platform_.screenChanges();
+    for (float i = 0; i < 5; ++i) fillBox(Surface::screen(), i, i, i + 3, i + 3, 9);
+    rotatePaletteUp(1, 9);
+    EXPECT_EQ(platform_.screenChanges() - before, 1) << "told once until the window takes what changed";
+    ASSERT_TRUE(feed.takeRows(frame.data(), 272, 480, false, first, last));
+    EXPECT_EQ(platform_.screenChanges() - before, 1) << "taking tells nothing";
+    rotatePaletteDown(1, 9);
+    fillBox(Surface::screen(), 100, 100, 101, 101, 3);
+    EXPECT_EQ(platform_.screenChanges() - before, 2);
+    ASSERT_TRUE(feed.takeRows(frame.data(), 272, 480, false, first, last));
+    EXPECT_FALSE(feed.takeRows(frame.data(), 272, 480, false, first, last));
+    EXPECT_EQ(platform_.screenChanges() - before, 2) << "nothing new drawn, nothing told";
+}
+
+TEST_F(ScreenTest, An8BitScreenFedBitByBitShowsWhatAWholeConversionShows) {
+    // Palette changes, drawing and both together, taken as the window takes them: the frame
+    // it keeps is always the whole screen converted through the palette of the moment.
+    ASSERT_TRUE(setScreenMode(272, 480, 8));
+    auto& feed = screenFeed();
+    std::vector<std::uint32_t> fed(272 * 480, 0), whole(272 * 480, 0);
+    int first = -1, last = -1;
+    feed.takeRows(fed.data(), 272, 480, true, first, last);
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const std::uint32_t what = next(3);
+        if (what != 1) {
+            const auto x = static_cast<float>(next(272)), y = static_cast<float>(next(480));
+            fillBox(Surface::screen(), x, y, x + static_cast<float>(next(40)), y + static_cast<float>(next(40)),
+                    next(12));
+        }
+        if (what != 0) {
+            portOut(0x3C8, static_cast<std::uint8_t>(next(12)));
+            for (int c = 0; c < 3; ++c) portOut(0x3C9, static_cast<std::uint8_t>(next(64)));
+        }
+        feed.takeRows(fed.data(), 272, 480, false, first, last);
+        std::array<std::uint32_t, 256> lookup{};
+        std::lock_guard guard(screenState().lock);
+        const Screen& screen = *screenState().screen;
+        for (int i = 0; i < 256; ++i) {
+            const Rgb c = screen.palette[i];
+            lookup[i] = (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+        }
+        convertRows(screen, lookup.data(), whole.data(), 0, 479);
+        ASSERT_EQ(fed, whole);
+    }
 }
 
 }  // namespace

@@ -35,7 +35,8 @@
 namespace fogloom::platform {
 
 // What the window shows and where its input goes; the drawing layer supplies it. The
-// window thread calls both about every 10 ms.
+// window thread takes the screen when it was told that it changed (Platform::screenChanged),
+// at most every 10 ms, and passes on input as it comes.
 class WindowFeed {
 public:
     virtual ~WindowFeed() = default;
@@ -95,6 +96,11 @@ public:
     virtual void tone(int frequencyHz, int durationMs) = 0;
     // Seconds since an arbitrary fixed origin, at least millisecond resolution.
     virtual double clockSeconds() = 0;
+    // The screen has something new to show: the window takes it from the feed soon (within
+    // 10 ms of the last time it did). Called from any thread, the screen's lock held, once
+    // for every time the window took what it was told of; the window waits for nothing else,
+    // and nothing is shown without it.
+    virtual void screenChanged() {}
 };
 
 // The platform the program runs on; set once at start, before any other call.

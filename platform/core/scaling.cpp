@@ -139,8 +139,10 @@ std::vector<ScreenArea> takeChanges(const std::uint32_t* incoming, std::uint32_t
         std::uint32_t* out = frame + static_cast<std::size_t>(y) * width;
         runs.clear();
         for (int x = 0; x < width; ++x) {
-            // Unchanged stretches are passed over a block at a time.
-            constexpr int Block = 16;
+            // Unchanged stretches are passed over a block at a time, a large one where it can
+            // be (on a menu most of a row is unchanged but its two ends).
+            constexpr int Large = 64, Block = 16;
+            while (x + Large <= width && std::memcmp(in + x, out + x, Large * 4) == 0) x += Large;
             while (x + Block <= width && std::memcmp(in + x, out + x, Block * 4) == 0) x += Block;
             if (x == width || in[x] == out[x]) continue;
             const int start = x;

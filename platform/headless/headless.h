@@ -24,6 +24,7 @@ public:
     void pauseMs(int ms) override;
     void tone(int frequencyHz, int durationMs) override;
     double clockSeconds() override;
+    void screenChanged() override { screenChanges_.fetch_add(1, std::memory_order_relaxed); }
 
     // What happened so far, for tests.
     int windowsOpened() const { return windowsOpened_; }
@@ -36,6 +37,7 @@ public:
     int tones() const { return tones_; }
     int lastToneHz() const { return lastToneHz_; }
     int lastToneMs() const { return lastToneMs_; }
+    long long screenChanges() const { return screenChanges_; }
     void setOptions(Options options) { options_ = options; }
 
 private:
@@ -44,7 +46,7 @@ private:
     bool windowOpen_ = false;
     int width_ = 0, height_ = 0;
     std::string title_;
-    std::atomic<long long> pauses_{0}, pausedMs_{0};
+    std::atomic<long long> pauses_{0}, pausedMs_{0}, screenChanges_{0};
     std::atomic<int> tones_{0}, lastToneHz_{0}, lastToneMs_{0};  // read by tests from other threads
 };
 

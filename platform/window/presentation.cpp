@@ -106,10 +106,16 @@ void Presentation::refresh(SDL_Window* window, int scale) {
 bool Presentation::refresh(HostWindow& host) {
     const HostWindow::News news = host.look();
     if (news.gone) return false;
-    if (width_ == 0) return true;
+    // Nothing is drawn in a window that is not shown: what changes meanwhile stays marked on
+    // the screen, and is taken once the window shows again (with all of it, exposed anew).
+    if (news.resized) hostPlaced_ = false;
+    const bool hidden = !host.shown();
+    const bool cameBack = hostHidden_ && !hidden;
+    hostHidden_ = hidden;
+    if (width_ == 0 || hidden) return true;
     bool everything = showEverything_;
-    bool showAll = news.exposed;
-    if (news.resized || !hostPlaced_) {
+    bool showAll = news.exposed || cameBack;
+    if (!hostPlaced_) {
         shrunk_ = host.width() < width_ || host.height() < height_;
         if (shrunk_) {
             const TargetRect place = shrunkPlace(width_, height_, host.width(), host.height());

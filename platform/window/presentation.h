@@ -54,6 +54,7 @@ private:
     SDL_Surface* surface_ = nullptr;
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
     bool hostPlaced_ = false;
+    bool hostHidden_ = false;                       // another program's window was not shown at the last refresh
     bool shrunk_ = false;                           // another program's window is smaller than the screen
     int hostImageWidth_ = 0, hostImageHeight_ = 0;  // the screen's size in it
     Placement placement_{};

@@ -19,11 +19,15 @@
 namespace fogloom::platform {
 namespace {
 
-constexpr int RefreshMs = 10;
+// The window shows what changed at most this often; with nothing changing, it waits for
+// events alone.
+constexpr auto RefreshGap = std::chrono::milliseconds(10);
+// How long the thread sleeps at a time with no window of SDL's to wait on, if nothing wakes it.
+constexpr auto WindowlessWait = std::chrono::milliseconds(100);
 // The largest scale a window is asked for.
 constexpr int MostScale = 8;
 // How long a closed window waits for its successor before it leaves all the same.
-constexpr int RetiredMs = 500;
+constexpr auto RetiredWait = std::chrono::milliseconds(500);
 // How far the pointer may wander from where it rested, in pixels, before it counts as moved:
 // a jitter of a pixel or two is no movement.
 constexpr int PointerSlack = 3;
@@ -115,7 +119,7 @@ bool SdlPlatform::start(std::string& error) {
     // Fullscreen is a request to the window manager; with none, a borderless window the
     // size of the display is the same thing.
     if (options_.fullscreen) fullscreenByHand_ = system_->fullscreenByHand();
-    wakeEvent_ = SDL_RegisterEvents(1);
+    system_->prepareWaking();
     SDL_StartTextInput();
     return true;
 }
@@ -129,12 +133,28 @@ bool SdlPlatform::submit(Request& request) {
     std::unique_lock guard(requestLock_);
     if (finished_ || failed_) return false;
     requests_.push_back(&request);
-    SDL_Event wake{};
-    wake.type = wakeEvent_;
-    SDL_PushEvent(&wake);
-    wake_.notify_all();
+    wakeWindowThread();
     requestDone_.wait(guard, [&] { return request.done || failed_.load(); });
     return request.done && request.result;
+}
+
+// However the window's thread sleeps: in SDL, on another program's window, or with no
+// window at all.
+void SdlPlatform::wakeWindowThread() {
+    if (host_)
+        host_->wake();
+    else
+        system_->wake();
+    {
+        std::lock_guard guard(wakeLock_);
+        wakeCame_ = true;
+    }
+    windowlessWake_.notify_all();
+}
+
+void SdlPlatform::screenChanged() {
+    refreshWanted_ = true;
+    wakeWindowThread();
 }
 
 bool SdlPlatform::openWindow(int width, int height, const std::string& title) {
@@ -185,6 +205,7 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     if (host_) {
         // The window is there already, the other program's: the screen is placed in it anew.
         presentation_.newScreen(width, height);
+        refreshWanted_ = true;
         return true;
     }
     if (!scaleChecked_ && options_.scale > 1) {
@@ -242,7 +263,9 @@ bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     pointerKnown_ = system_->seesPointerEverywhere() || SDL_GetMouseFocus() == w->window;
     SDL_GetGlobalMouseState(&pointerX_, &pointerY_);
     window_ = std::move(w);
+    windowHidden_ = false;
     presentation_.newScreen(width, height);
+    refreshWanted_ = true;
     return true;
 }
 
@@ -267,14 +290,27 @@ void SdlPlatform::handleEvent(const void* raw) {
                     if (window_ && event.window.windowID == SDL_GetWindowID(window_->window)) dropRetired();
                     break;
                 // The surface still holds the picture: the window system is handed all of it
-                // again.
+                // again, with what changed while the window was not shown.
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_RESTORED: presentation_.showAllAgain(); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    if (isCurrent(event.window.windowID)) windowHidden_ = false;
+                    presentation_.showAllAgain();
+                    refreshWanted_ = true;
+                    break;
+                // Nothing is drawn in a window that is not shown (minimised, or taken off the
+                // desktop): the screen keeps what changes marked until it shows again.
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    if (isCurrent(event.window.windowID)) windowHidden_ = true;
+                    break;
                 // SDL makes the surface anew, possibly at the same address and of the same
                 // size: the next refresh takes it as new and fills it.
                 case SDL_WINDOWEVENT_RESIZED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED: presentation_.surfaceChanged(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    presentation_.surfaceChanged();
+                    refreshWanted_ = true;
+                    break;
                 default: break;
             }
             break;
@@ -368,6 +404,10 @@ void SdlPlatform::followPointer() {
     feed_.pointerMoved();
 }
 
+bool SdlPlatform::isCurrent(std::uint32_t windowId) const {
+    return window_ && windowId == SDL_GetWindowID(window_->window);
+}
+
 // The screen in the window, or in another program's window: that window going away ends
 // serving, normally.
 void SdlPlatform::refresh() {
@@ -378,7 +418,7 @@ void SdlPlatform::refresh() {
         }
         return;
     }
-    if (!window_) return;
+    if (!window_ || windowHidden_) return;
     presentation_.refresh(window_->window, options_.fullscreen ? options_.scale : scale_);
     std::string cells;
     int columns = 0;
@@ -387,7 +427,8 @@ void SdlPlatform::refresh() {
 
 bool SdlPlatform::serve(std::string& error) {
     using Clock = std::chrono::steady_clock;
-    auto nextRefresh = Clock::now();
+    auto lastRefresh = Clock::now() - RefreshGap;
+    bool hostNews = false;
     while (!finished_ && !failed_) {
         {
             std::unique_lock guard(requestLock_);
@@ -401,31 +442,52 @@ bool SdlPlatform::serve(std::string& error) {
         requestDone_.notify_all();
         if (failed_) break;
 
-        const auto now = Clock::now();
+        auto now = Clock::now();
         // A window closed with no successor leaves after a while all the same.
-        if (!retired_.empty() && now - retiredAt_ > std::chrono::milliseconds(RetiredMs)) dropRetired();
-        if (now >= nextRefresh) {
+        if (!retired_.empty() && now - retiredAt_ > RetiredWait) dropRetired();
+        // What changed is shown at most every RefreshGap; news of another program's window
+        // at once.
+        if (hostNews || (refreshWanted_ && now - lastRefresh >= RefreshGap)) {
+            refreshWanted_ = false;
+            hostNews = false;
             refresh();
-            nextRefresh = now + std::chrono::milliseconds(RefreshMs);
+            lastRefresh = now;
+            if (finished_) break;
         }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextRefresh - Clock::now());
+
+        // The thread sleeps until something happens: an event, a request, the screen
+        // changing, the end; or until a refresh held back is due, or a closed window's time
+        // is up.
+        now = Clock::now();
+        int waitMs = -1;
+        const auto until = [&](Clock::time_point then) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
+            const int ms = static_cast<int>(std::clamp<long long>(left, 1, 1000));
+            waitMs = waitMs < 0 ? ms : std::min(waitMs, ms);
+        };
+        if (refreshWanted_) until(lastRefresh + RefreshGap);
+        if (!retired_.empty()) until(retiredAt_ + RetiredWait);
         SDL_Event event;
         bool arrived = false;
         if (host_) {
-            // SDL has no window to wait on and would look for events every millisecond: the
-            // thread sleeps until a request, the end or the next refresh instead.
+            // SDL has no window to wait on: the thread sleeps on the other program's window.
+            hostNews = host_->waitForNews(waitMs);
+            arrived = SDL_PollEvent(&event);
+        } else if (!window_ && retired_.empty()) {
+            // Nor here, between windows: SDL would look every millisecond.
             {
-                std::unique_lock guard(requestLock_);
-                wake_.wait_for(guard, std::max(wait, std::chrono::milliseconds(1)),
-                               [&] { return !requests_.empty() || finished_.load(); });
+                std::unique_lock guard(wakeLock_);
+                const auto limit = waitMs < 0 ? WindowlessWait : std::chrono::milliseconds(waitMs);
+                windowlessWake_.wait_for(guard, limit, [&] { return wakeCame_; });
+                wakeCame_ = false;
             }
             arrived = SDL_PollEvent(&event);
         } else {
-            arrived = SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(wait.count(), 1)));
+            arrived = system_->waitEvent(event, waitMs);
         }
         if (arrived) {
             do {
-                if (event.type != wakeEvent_) handleEvent(&event);
+                if (!system_->isWake(event)) handleEvent(&event);
             } while (!failed_ && SDL_PollEvent(&event));
         }
     }
@@ -451,10 +513,7 @@ void SdlPlatform::finish() {
         std::lock_guard guard(requestLock_);
         finished_ = true;
     }
-    wake_.notify_all();
-    SDL_Event wake{};
-    wake.type = wakeEvent_;
-    SDL_PushEvent(&wake);
+    wakeWindowThread();
 }
 
 void SdlPlatform::pauseMs(int ms) { platform::pauseMs(ms); }

@@ -45,8 +45,9 @@ public:
     // display allows is said on stderr at the first window, and the largest that fits is
     // used.)
     bool start(std::string& error);
-    // Serves the window about every 10 ms until finish() is called or the window system
-    // fails. Returns false, with the reason, on a failure.
+    // Serves the window until finish() is called or the window system fails: shows the
+    // screen when it changed (at most every 10 ms), and otherwise sleeps until an event or a
+    // request comes. Returns false, with the reason, on a failure.
     bool serve(std::string& error);
     // Ends serve() from any thread.
     void finish();
@@ -65,6 +66,7 @@ public:
     void pauseMs(int ms) override;
     void tone(int frequencyHz, int durationMs) override;
     double clockSeconds() override;
+    void screenChanged() override;
 
 private:
     struct Request;
@@ -78,6 +80,8 @@ private:
     void followDisplay();
     void followPointer();
     void refresh();
+    void wakeWindowThread();
+    bool isCurrent(std::uint32_t windowId) const;
 
     std::string program_;
     WindowFeed& feed_;
@@ -97,12 +101,17 @@ private:
     bool pointerKnown_ = true;         // whether it was known then, or has been since
     std::mutex requestLock_;
     std::condition_variable requestDone_;
-    std::condition_variable wake_;  // a request came, or the end (waited on in another program's window)
     std::deque<Request*> requests_;
+    // Something came for the window's thread, waiting with no window at all.
+    std::mutex wakeLock_;
+    std::condition_variable windowlessWake_;
+    bool wakeCame_ = false;
+    // The screen changed, or the window lost what it showed: the next refresh is due.
+    std::atomic<bool> refreshWanted_{true};
+    bool windowHidden_ = false;  // minimised or taken off the desktop: nothing is drawn
     std::atomic<bool> finished_{false};
     std::atomic<bool> failed_{false};
     std::string failure_;
-    std::uint32_t wakeEvent_ = 0;
     Presentation presentation_;
     // Another program's window shown in instead of the program's own.
     std::unique_ptr<HostWindow> host_;

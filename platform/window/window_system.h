@@ -6,11 +6,14 @@
 // base class is what holds on any system.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+union SDL_Event;
 struct SDL_Rect;
 struct SDL_Surface;
 struct SDL_Window;
@@ -32,6 +35,17 @@ public:
     };
     virtual ~HostWindow() = default;
     virtual News look() = 0;
+    // Whether the window is shown (mapped) as far as the last look saw: while it is not,
+    // nothing is drawn in it.
+    virtual bool shown() const { return true; }
+    // Sleeps until the window system may have news of the window (true), wake() is called
+    // (since the last wait ended: a call before it ends it at once), or `timeoutMs` passes
+    // (-1: no limit). Where the system can't wake the thread with news, the window is looked
+    // at every LookMs all the same.
+    virtual bool waitForNews(int timeoutMs);
+    // From any thread: ends a wait for news.
+    virtual void wake();
+    static constexpr int LookMs = 200;
     virtual int width() const = 0;
     virtual int height() const = 0;
     // Where the screen goes in the window, inside it: pixels are kept for that part alone,
@@ -47,6 +61,11 @@ public:
     virtual void showAll() = 0;
     // After the last show of a refresh.
     virtual void flush() = 0;
+
+private:
+    std::mutex wakeLock_;
+    std::condition_variable woken_;
+    bool wakeCame_ = false;
 };
 
 class WindowSystem {
@@ -63,6 +82,18 @@ public:
     // Right after SDL's video has started under this system: what the system needs set up.
     // False, with the reason, when the program's window can't be shown under it.
     virtual bool begin(std::string& error);
+    // The window's thread sleeps here until SDL has an event for it (true, the event in
+    // `event`), wake() is called (since the last wait ended: a call before it ends it at
+    // once), or `timeoutMs` passes (-1: no limit). The event may be the one wake() sends
+    // (see isWake). The base class waits in SDL, which sleeps on the window system's
+    // connection where it has a window to be woken through.
+    virtual bool waitEvent(SDL_Event& event, int timeoutMs);
+    // From any thread: ends the window thread's wait.
+    virtual void wake();
+    // Once SDL's events run, before the first wait: what wake() sends is made ready.
+    void prepareWaking();
+    // Whether `event` is only the one that wake() sent.
+    bool isWake(const SDL_Event& event) const;
     // Whether a fullscreen window has to be laid over the display by hand, there being no
     // window manager to ask for fullscreen.
     virtual bool fullscreenByHand() { return false; }
@@ -116,6 +147,9 @@ public:
     // in. None, with the reason in one line, when there is no such window or the system
     // has no way of drawing in one.
     virtual std::unique_ptr<HostWindow> hostWindow(std::optional<std::uint32_t> id, std::string& error);
+
+private:
+    std::uint32_t wakeEvent_ = 0;  // SDL's event type of wake()
 };
 
 // What each target's port file defines (see platform/core/platform.h for the whole list).

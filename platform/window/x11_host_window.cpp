@@ -5,9 +5,13 @@
 // its place, with its title, and with the keyboard wherever it was.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/system/pages.h"
@@ -65,8 +69,11 @@ public:
           visual_(attributes.visual),
           depth_(attributes.depth),
           width_(std::max(attributes.width, 1)),
-          height_(std::max(attributes.height, 1)) {
+          height_(std::max(attributes.height, 1)),
+          shown_(attributes.map_state != IsUnmapped) {
         gc_ = XCreateGC(display_, window_, 0, nullptr);
+        // What wakes the window's thread from its wait on the connection: a byte in a pipe.
+        if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
         red_ = channelOf(visual_->red_mask);
         green_ = channelOf(visual_->green_mask);
         blue_ = channelOf(visual_->blue_mask);
@@ -78,6 +85,8 @@ public:
     }
 
     ~X11HostWindow() override {
+        for (const int end : wakePipe_)
+            if (end >= 0) close(end);
         dropPart();
         XFreeGC(display_, gc_);
         // The window stays as it is; only this connection's interest in it ends.
@@ -105,6 +114,12 @@ public:
                     if (event.xdestroywindow.window == window_) news.gone = true;
                     break;
                 case Expose: news.exposed = true; break;
+                case MapNotify:
+                    if (event.xmap.window == window_) shown_ = true;
+                    break;
+                case UnmapNotify:
+                    if (event.xunmap.window == window_) shown_ = false;
+                    break;
                 default: break;
             }
         }
@@ -122,6 +137,31 @@ public:
 
     int width() const override { return width_; }
     int height() const override { return height_; }
+    bool shown() const override { return shown_; }
+
+    // Sleeps on the connection and the wake-up pipe together: what the server sends of the
+    // window wakes the thread, and nothing else does.
+    bool waitForNews(int timeoutMs) override {
+        if (wakePipe_[0] < 0) return HostWindow::waitForNews(timeoutMs);
+        // Events read off the connection already (by a reply awaited) are news at once.
+        if (XPending(display_) > 0) return true;
+        pollfd watched[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+        while (poll(watched, 2, timeoutMs) < 0 && errno == EINTR) {
+        }
+        if ((watched[1].revents & POLLIN) != 0) {
+            char drained[64];
+            while (read(wakePipe_[0], drained, sizeof drained) > 0) {
+            }
+        }
+        return watched[0].revents != 0;
+    }
+
+    void wake() override {
+        if (wakePipe_[1] < 0) return HostWindow::wake();
+        const char byte = 1;
+        // A full pipe is woken already.
+        [[maybe_unused]] const ssize_t written = write(wakePipe_[1], &byte, 1);
+    }
 
     void place(int left, int top, int width, int height) override {
         dropPart();
@@ -229,6 +269,8 @@ private:
     Channel red_, green_, blue_;
     unsigned long opaque_ = 0;  // the alpha bits of an ARGB window, all set
     int width_, height_;
+    bool shown_;
+    int wakePipe_[2] = {-1, -1};
     // The screen's part of the window, and the memory behind it, taken from the system and
     // given back whole when the window's size changes.
     int left_ = 0, top_ = 0, partWidth_ = 0, partHeight_ = 0;

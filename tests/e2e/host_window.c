@@ -3,6 +3,8 @@
  * buttons), and a pixmap beside it. Prints "WINDOW PIXMAP" in hexadecimal once the window is
  * shown, then reads commands from stdin, answering each with "ok":
  *   size W H   resizes the window
+ *   unmap      takes it off the screen (as a settings dialog hides its preview)
+ *   map        shows it again
  *   destroy    destroys it
  * and ends at the end of stdin. With "argb", the window has a visual of 32 bits whose top
  * eight are alpha, as a compositing manager's windows have.
@@ -81,6 +83,10 @@ int main(int argc, char** argv) {
         unsigned w = 0, h = 0;
         if (sscanf(line, "size %u %u", &w, &h) == 2) {
             XResizeWindow(display, window, w, h);
+        } else if (strncmp(line, "unmap", 5) == 0) {
+            XUnmapWindow(display, window);
+        } else if (strncmp(line, "map", 3) == 0) {
+            XMapWindow(display, window);
         } else if (strncmp(line, "destroy", 7) == 0) {
             XDestroyWindow(display, window);
         } else {
