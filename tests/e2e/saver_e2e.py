@@ -428,6 +428,33 @@ def scenario_host_destroyed(args):
         display.close()
 
 
+@SCENARIOS("host-unmapped")
+def scenario_host_unmapped(args):
+    """A host that takes its window off the screen (a settings dialog hiding its preview) and
+    makes it larger meanwhile, then shows it again: the picture is there again at once, at
+    the new size's scale, exactly as if the window had never gone."""
+    display = Display()
+    host = Host(display, args.host_tool, 700, 600)
+    app = None
+    try:
+        with tempfile.TemporaryDirectory() as folder:
+            app = display.start(args.app, [*DEMO, "--window-id", hex(host.window), "--save", folder])
+            picture = saved_picture(folder, app)
+            wait_until_shown(display, host.window, picture, (700, 600), "before the host is unmapped")
+            host.command("unmap")
+            check(display.state(host.window)[0][4] == "IsUnMapped", f"the host is {display.state(host.window)}")
+            host.command("size 1200 1100")
+            time.sleep(0.5)
+            check(app.poll() is None, f"the program ended while its window was unmapped: {app.poll()}")
+            host.command("map")
+            wait_until_shown(display, host.window, picture, (1200, 1100), "once the host is mapped again")
+    finally:
+        if app is not None:
+            stop(app)
+        host.close()
+        display.close()
+
+
 @SCENARIOS("bad-hosts")
 def scenario_bad_hosts(args):
     """No such window, or a pixmap's id: one line, status 2, nothing drawn and no window of
