@@ -29,6 +29,7 @@ public:
     ~WindowsHostWindow() override {
         // The window handed over stays as it is; only the program's child in it goes.
         if (child_ != nullptr && IsWindow(child_)) DestroyWindow(child_);
+        if (wakeEvent_ != nullptr) CloseHandle(wakeEvent_);
     }
 
     WindowsHostWindow(const WindowsHostWindow&) = delete;
@@ -69,6 +70,8 @@ public:
             news.gone = true;
             return news;
         }
+        // Hidden with the window handed over (or one of its owners): nothing is drawn.
+        shown_ = IsWindowVisible(child_) != FALSE;
         if (exposed_) {
             news.exposed = true;
             exposed_ = false;
@@ -92,6 +95,22 @@ public:
 
     int width() const override { return width_; }
     int height() const override { return height_; }
+    bool shown() const override { return shown_; }
+
+    // Sleeps until a message comes for the thread (the child's paints, its end with the window
+    // handed over), wake() is called, or the time is up; the size of the window handed over is
+    // no message of the program's, and is looked at every LookMs all the same.
+    bool waitForNews(int timeoutMs) override {
+        if (wakeEvent_ == nullptr) return HostWindow::waitForNews(timeoutMs);
+        const int ms = timeoutMs < 0 ? LookMs : std::min(timeoutMs, LookMs);
+        MsgWaitForMultipleObjectsEx(1, &wakeEvent_, static_cast<DWORD>(ms), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        return true;
+    }
+
+    void wake() override {
+        if (wakeEvent_ == nullptr) return HostWindow::wake();
+        SetEvent(wakeEvent_);
+    }
 
     void place(int left, int top, int width, int height) override {
         left_ = left;
@@ -166,6 +185,9 @@ private:
 
     HWND parent_;
     HWND child_ = nullptr;
+    bool shown_ = true;
+    // Set by wake(), taken by the wait that it ends (or the next one).
+    HANDLE wakeEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     int width_, height_;
     bool exposed_ = true;
     // The screen's part of the window.

@@ -1058,8 +1058,10 @@ def check_screensaver(args):
                     check(line, "screensaver_host ended")
                     lines.append(line)
                 children = [line for line in lines if line.startswith("child ")]
-                return lines if children else None
-            lines = wait_for(looked, 30, f"{form}: a window of {program} in the preview")
+                # A window made visible is shown only once it is made: one looked at in between
+                # is still hidden.
+                return lines if children and all(child.endswith(" visible") for child in children) else None
+            lines = wait_for(looked, 30, f"{form}: a window of {program} shown in the preview")
             check([line for line in lines if line.startswith("child ")] == [f"child {program} 152x112 visible"],
                   f"{form}: the preview holds {lines}")
             tops = [line for line in lines if line.startswith(f"top {program}")]
