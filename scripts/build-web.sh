@@ -32,7 +32,7 @@ say() { echo "build-web: $*"; }
 started=$SECONDS
 
 # --- What the build needs from Debian ---
-install_missing emscripten cmake ninja-build dpkg-dev libcli11-dev googletest nodejs gzip
+install_missing emscripten cmake ninja-build dpkg-dev libcli11-dev googletest nodejs gzip patch
 
 # emcc's link step runs node with Debian's JavaScript modules, which a node from elsewhere
 # does not look for by itself; Debian's python starts faster than the one emcc may find.
@@ -90,6 +90,10 @@ build_sdl2() {
     "$source/src/video/emscripten/SDL_emscriptenmouse.c"
   grep -q 'mouse->CreateCursor = NULL;' "$source/src/video/emscripten/SDL_emscriptenmouse.c" ||
     { say "SDL's cursor making was not found where expected" >&2; exit 1; }
+  # The canvas drawn by changed rectangles and not while the page is out of sight, and no
+  # sound from a page out of sight (web/sdl2-page.patch says more).
+  patch -p1 -d "$source" --forward --quiet <"$root/web/sdl2-page.patch" >"$source/patch.log" 2>&1 ||
+    { cat "$source/patch.log" >&2; say "SDL's source did not take web/sdl2-page.patch" >&2; exit 1; }
   # The results of SDL's configure checks under this emscripten, known in advance: each of
   # them otherwise links a test program, and they take ten minutes together.
   emcmake cmake -S "$source" -B "$build" -G Ninja -C "$root/web/sdl2-configure-cache.cmake" \
@@ -118,7 +122,7 @@ png=$library_prefix
 source_library "$cache" giflib giflib build_giflib
 gif=$library_prefix
 # (The name says which of the changes in build_sdl2 the build has.)
-source_library "$cache" sdl2-for-fogloom-3 libsdl2 build_sdl2
+source_library "$cache" sdl2-for-fogloom-4 libsdl2 build_sdl2
 sdl2=$library_prefix
 cli11_prefix "$cache"
 cli11=$library_prefix

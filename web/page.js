@@ -8,6 +8,10 @@
 
 (function () {
   const canvas = document.getElementById('screen');
+  // The screen's drawing context, made before SDL asks for one (it gets this one): drawn
+  // straight to the display rather than through the page's own frames, which halves what a
+  // menu's frame, moving fifty times a second, costs the page.
+  canvas.getContext('2d', { desynchronized: true });
   const stage = document.getElementById('stage');
   const foot = document.getElementById('foot');
   const hint = document.getElementById('hint');

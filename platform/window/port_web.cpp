@@ -8,7 +8,11 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 #include <emscripten/threading.h>
+#include <pthread.h>
 
+#include <atomic>
+#include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,8 +56,66 @@ void takeWindowHandlersOff() {
     emscripten_current_thread_process_queued_calls();
 }
 
+// The window thread sleeps on this word when it has nothing to do; it goes up whenever there
+// is something new for the thread: a wake, or a call that the page queued for it.
+std::atomic<std::uint32_t> windowNews{0};
+// Whether the news is a wake, which ends the wait whether or not an event came.
+std::atomic<bool> windowWoken{false};
+
+void tellWindowThread() {
+    windowNews.fetch_add(1);
+    emscripten_futex_wake(&windowNews, INT_MAX);
+}
+
+// The page's events reach the window thread as calls queued for it, and the browser's
+// thread posts the thread's worker a message to say so, which a thread that never returns to
+// its worker's event loop does not read. So every message posted to that worker also raises
+// the word the thread sleeps on: a key typed is handled at once, however long the thread
+// sleeps.
+void hearPageCalls() {
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+    // clang-format off
+    MAIN_THREAD_EM_ASM({
+        const worker = PThread.pthreads[$0].worker;
+        const word = $1 >> 2;
+        const post = worker.postMessage;
+        worker.postMessage = function() {
+            post.apply(worker, arguments);
+            Atomics.add(HEAP32, word, 1);
+            Atomics.notify(HEAP32, word);
+        };
+    }, pthread_self(), &windowNews);
+    // clang-format on
+#pragma clang diagnostic pop
+}
+
 class PageWindowSystem final : public WindowSystem {
 public:
+    // SDL's own wait looks for events every millisecond; this thread sleeps until an event,
+    // a wake or the time is there.
+    bool waitEvent(SDL_Event& event, int timeoutMs) override {
+        if (!hearing_) {
+            hearPageCalls();
+            hearing_ = true;
+        }
+        const double end = timeoutMs < 0 ? INFINITY : emscripten_get_now() + timeoutMs;
+        for (;;) {
+            const std::uint32_t seen = windowNews.load();
+            // The page's events queued for this thread become SDL's events here.
+            emscripten_current_thread_process_queued_calls();
+            if (SDL_PollEvent(&event)) return true;
+            if (windowWoken.exchange(false)) return false;
+            const double left = end - emscripten_get_now();
+            if (left <= 0) return false;
+            emscripten_futex_wait(&windowNews, seen, left);
+        }
+    }
+    void wake() override {
+        windowWoken = true;
+        tellWindowThread();
+    }
+
     // The windows share the one canvas: a window that goes takes the canvas's size and its key
     // handlers with it, so a closed window goes at once, before the next one is made.
     bool keepsClosedWindows() override { return false; }
@@ -73,6 +135,9 @@ public:
         // clang-format on
 #pragma clang diagnostic pop
     }
+
+private:
+    bool hearing_ = false;  // the page raises windowNews with every call it queues here
 };
 
 }  // namespace
@@ -86,6 +151,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fogloom_type(int character) {
     event.type = SDL_TEXTINPUT;
     event.text.text[0] = static_cast<char>(character);
     SDL_PushEvent(&event);
+    tellWindowThread();
 }
 
 void prepareVideo() {}

@@ -88,7 +88,23 @@ async function open(query, screens = {}, watch = null, on = browser, { viewport 
   const encoded = Object.fromEntries(Object.entries(screens).map(([name, rgb]) => [name, rgb.toString('base64')]));
   await page.evaluateOnNewDocument(
     (encoded, watch) => {
-      window.heard = { rate: 0, samples: 0, first: -1, last: -1 };
+      window.heard = { rate: 0, samples: 0, first: -1, last: -1, whileHidden: 0 };
+      // What the page draws on its screen while its tab is hidden, and how many pictures it
+      // has offered (each one a new object URL).
+      window.drawnWhileHidden = 0;
+      window.offered = 0;
+      for (const name of ['putImageData', 'drawImage']) {
+        const draw = CanvasRenderingContext2D.prototype[name];
+        CanvasRenderingContext2D.prototype[name] = function (...args) {
+          if (this.canvas.id === 'screen' && document.visibilityState === 'hidden') ++window.drawnWhileHidden;
+          return draw.apply(this, args);
+        };
+      }
+      const makeUrl = URL.createObjectURL;
+      URL.createObjectURL = (...args) => {
+        ++window.offered;
+        return makeUrl(...args);
+      };
       const create = AudioContext.prototype.createScriptProcessor;
       AudioContext.prototype.createScriptProcessor = function (...args) {
         const node = create.apply(this, args);
@@ -99,6 +115,7 @@ async function open(query, screens = {}, watch = null, on = browser, { viewport 
           window.heard.rate = rate;
           for (let i = 0; i < samples.length; ++i, ++window.heard.samples) {
             if (samples[i] === 0) continue;
+            if (document.visibilityState === 'hidden') ++window.heard.whileHidden;
             if (window.heard.first < 0) window.heard.first = window.heard.samples;
             window.heard.last = window.heard.samples;
           }
@@ -546,6 +563,52 @@ test('a tap that ends the demo, again and again, leaves the ended page and no er
       await page.close();
     }
   }
+});
+
+// --- A hidden tab ---
+
+// Hides `page` behind a new tab, as a user does by switching tabs; returns that tab.
+async function hide(page) {
+  const front = await browser.newPage();
+  await front.bringToFront();
+  assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+  return front;
+}
+
+test('a hidden tab draws nothing and sounds nothing while the demo goes on, and shows the screen whole when seen again', async () => {
+  // The demo, not quiet: each picture it finishes would sound a tone.
+  const demo = await open('?demo&hold=1&seed=3');
+  await layersComing(demo);
+  let front = await hide(demo);
+  const offeredBefore = await demo.evaluate(() => window.offered);
+  // The pictures keep their pace out of sight: one finished after another, each held for its
+  // second, with nothing drawn and no sound.
+  await waitFor('two pictures finished while hidden', async () => (await demo.evaluate(() => window.offered)) >= offeredBefore + 2, 90);
+  assert.equal(await demo.evaluate(() => window.drawnWhileHidden), 0, 'nothing drawn while hidden');
+  assert.equal(await demo.evaluate(() => window.heard.whileHidden), 0, 'no sound while hidden');
+  await front.close();
+  await demo.bringToFront();
+  await layersComing(demo);
+  assert.deepEqual(demo.problems, []);
+  await demo.close();
+
+  // A picture finished while hidden is the whole screen on the page once it is seen again.
+  const file = path.join(work, 'squares-7-50.png');
+  execFileSync(path.join(build, 'fogloom-render'), ['--kind', 'squares', '--seed', '7', '--layers', '50', '--out', file]);
+  const picture = await open('?kind=squares&layers=50&seed=7&quiet', { picture: pngPixels(file) });
+  await waitFor('the screen', () => picture.evaluate(() => window.canvasRgba() !== null));
+  front = await hide(picture);
+  await waitFor('the picture to be finished', () => picture.evaluate(() => getComputedStyle(document.getElementById('save')).display !== 'none'), 90);
+  assert.notEqual(await picture.evaluate(() => window.differentCells('picture', false)), 0, 'not drawn while hidden');
+  assert.equal(await picture.evaluate(() => window.drawnWhileHidden), 0, 'nothing drawn while hidden');
+  await front.close();
+  await picture.bringToFront();
+  await waitFor('the finished picture on the page', () => picture.evaluate(() => window.differentCells('picture', false) === 0), 5);
+  // It still waits for a key, and takes one.
+  await picture.keyboard.type('x');
+  await waitFor('the shape menu', () => picture.evaluate(() => document.getElementById('said').textContent.includes('Please Choose')));
+  assert.deepEqual(picture.problems, []);
+  await picture.close();
 });
 
 // --- Crisp at any device pixel ratio ---
