@@ -706,6 +706,31 @@ def showing_picture(session, old):
     return None
 
 
+@in_session("minimised-openbox", wm=True)
+def scenario_minimised(session):
+    """Minimised on the shape menu (nothing is drawn then) and brought back: the window shows
+    the menu again, its frame moving, and takes keys as before."""
+    window = session.window()
+    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    session.run("xdotool", "windowminimize", "--sync", str(window))
+    state = session.run("xprop", "-id", str(window), "WM_STATE")
+    check("Iconic" in state, f"the window manager did not minimise the window: {state!r}")
+    time.sleep(0.5)
+    session.run("xdotool", "windowactivate", "--sync", str(window))
+
+    def back():
+        # The window manager animates the window's coming back: a dump taken meanwhile may
+        # be of a part of it.
+        try:
+            return on_shape_menu(session, window)
+        except Failure:
+            return False
+    wait_for(back, 10, "the shape menu once the window is back")
+    first = session.dump(window).pixels
+    wait_for(lambda: session.dump(window).pixels != first, 5, "the frame moving once the window is back")
+    quit_from_menu(session)
+
+
 @in_session("keys-across-switch-openbox", wm=True)
 @in_session("keys-across-switch")
 def scenario_keys_across_switch(session):
