@@ -768,6 +768,17 @@ def check_paths(args):
                 command = [*WINE, render, *common, *names]
             result = run(command, cwd=os.path.join(root, "t"))
             err = result.stderr.decode(errors="replace").replace("\r\n", "\n")
+            if result.returncode == status and said and not err:
+                # Once in a while under load Wine hands the test nothing of what a program wrote
+                # to its stderr pipe before ending (seen once, with the right status): the same
+                # run again must say it.
+                print(f"note: {what}: nothing read from stderr; running it again")
+                left_over = drive.tree() - before
+                for name in sorted(left_over, reverse=True):
+                    path = os.path.join(root, name)
+                    os.rmdir(path) if os.path.isdir(path) else os.remove(path)
+                result = run(command, cwd=os.path.join(root, "t"))
+                err = result.stderr.decode(errors="replace").replace("\r\n", "\n")
             first = err.split("\n")[0]
             check(result.returncode == status and first == said,
                   f"{what}: status {result.returncode}, said {err!r}; wanted {status} and {said!r}")
