@@ -2,11 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
+#include <cstdint>
 #include <thread>
 
 #include "app/main_loop.h"
-#include "app/services.h"
 #include "surface/presentation.h"
 #include "test_support.h"
 
@@ -129,15 +128,25 @@ TEST_F(MainLoopTest, AKeyTypedDuringAQuietPictureLeavesItsPauseWhole) {
 }
 
 TEST_F(MainLoopTest, StartUpSeedsFromTheClockAndNamesTheWindow) {
-    startProgram(state_);
-    const double seed = std::trunc(clockSeconds());
-    const double first = randomUnit(state_.random);
-    platform::Rand15 fromClock;
-    seedRandom(fromClock, seed);
-    // Within the same second of the clock the sequence is the same.
-    if (std::trunc(clockSeconds()) == seed) {
-        EXPECT_EQ(first, randomUnit(fromClock));
+    // The clock's whole seconds at the start are the seed: starts within one second show the
+    // same pictures, a start in the next second others.
+    const struct {
+        double clock;
+        double second;
+    } starts[] = {{1000.0, 1000}, {1000.75, 1000}, {1001.0, 1001}, {86399.999, 86399}};
+    std::uint32_t firstState = 0;
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.clock);
+        platform_.setClock(start.clock);
+        ProgramState state;
+        startProgram(state);
+        if (start.clock == starts[0].clock) firstState = state.random.state();
+        EXPECT_EQ(state.random.state() == firstState, start.second == starts[0].second);
+        platform::Rand15 fromClock;
+        seedRandom(fromClock, start.second);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(randomUnit(state.random), randomUnit(fromClock));
     }
+    startProgram(state_);
     ASSERT_TRUE(setScreenMode(272, 480, 8));
     EXPECT_EQ(platform_.windowTitle(), "QEV\x92s Fogloom \x97 3");
 }

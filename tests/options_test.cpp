@@ -391,29 +391,23 @@ TEST_F(OptionsTurnTest, SeedStartsTheGeneratorAsTheRenderToolDoes) {
 }
 
 TEST_F(OptionsTurnTest, ADemoWithoutASeedStartsFromTheSystemsEntropyAndTheMenusFromTheClock) {
-    // Started in the same second (the headless clock is the machine's monotonic counter):
-    // the menu program's starts are the clock's and equal, the demo's differ in both of its
-    // generators. The clock is read on both sides, so that a second that ends meanwhile shows.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const double before = clockSeconds();
-        ProgramState menus[2], demos[2];
-        for (auto& state : demos) state.options.demo = true;
-        for (ProgramState* state : {&menus[0], &menus[1], &demos[0], &demos[1]}) startProgram(*state);
-        if (static_cast<long long>(before) != static_cast<long long>(clockSeconds())) continue;
-        platform::Rand15 clock;
-        seedRandom(clock, before);
-        EXPECT_EQ(menus[0].random.state(), clock.state());
-        EXPECT_EQ(menus[1].random.state(), clock.state());
-        EXPECT_EQ(menus[0].demoRandom.state(), menus[1].demoRandom.state());
-        EXPECT_NE(demos[0].random.state(), demos[1].random.state());
-        EXPECT_NE(demos[0].demoRandom.state(), demos[1].demoRandom.state());
-        for (const ProgramState& demo : demos) {
-            EXPECT_NE(demo.random.state(), clock.state());
-            EXPECT_NE(demo.demoRandom.state(), demo.random.state() ^ 0x9E3779B9u) << "two generators of one start";
-        }
-        return;
+    // Started at one reading of the clock: the menu program's starts are the clock's and
+    // equal, the demo's differ in both of its generators.
+    platform_.setClock(5000.25);
+    ProgramState menus[2], demos[2];
+    for (auto& state : demos) state.options.demo = true;
+    for (ProgramState* state : {&menus[0], &menus[1], &demos[0], &demos[1]}) startProgram(*state);
+    platform::Rand15 clock;
+    seedRandom(clock, 5000);
+    EXPECT_EQ(menus[0].random.state(), clock.state());
+    EXPECT_EQ(menus[1].random.state(), clock.state());
+    EXPECT_EQ(menus[0].demoRandom.state(), menus[1].demoRandom.state());
+    EXPECT_NE(demos[0].random.state(), demos[1].random.state());
+    EXPECT_NE(demos[0].demoRandom.state(), demos[1].demoRandom.state());
+    for (const ProgramState& demo : demos) {
+        EXPECT_NE(demo.random.state(), clock.state());
+        EXPECT_NE(demo.demoRandom.state(), demo.random.state() ^ 0x9E3779B9u) << "two generators of one start";
     }
-    FAIL() << "every attempt crossed a second of the clock";
 }
 
 TEST_F(OptionsTurnTest, QuietMakesTheToneASilentPauseOfTheSameLength) {

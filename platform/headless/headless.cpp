@@ -31,6 +31,11 @@ void HeadlessPlatform::tone(int frequencyHz, int durationMs) {
     if (options_.realTone) platform::pauseMs(durationMs);
 }
 
-double HeadlessPlatform::clockSeconds() { return monotonicSeconds(); }
+void HeadlessPlatform::setClock(std::optional<double> seconds) {
+    if (seconds) clock_ = *seconds;
+    clockSet_ = seconds.has_value();
+}
+
+double HeadlessPlatform::clockSeconds() { return clockSet_ ? clock_.load() : monotonicSeconds(); }
 
 }  // namespace fogloom::platform

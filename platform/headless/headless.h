@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "platform/core/platform.h"
@@ -39,6 +40,9 @@ public:
     int lastToneMs() const { return lastToneMs_; }
     long long screenChanges() const { return screenChanges_; }
     void setOptions(Options options) { options_ = options; }
+    // The clock stands at `seconds` until set again, or runs with the machine's again (none);
+    // from any thread.
+    void setClock(std::optional<double> seconds);
 
 private:
     Options options_{};
@@ -48,6 +52,8 @@ private:
     std::string title_;
     std::atomic<long long> pauses_{0}, pausedMs_{0}, screenChanges_{0};
     std::atomic<int> tones_{0}, lastToneHz_{0}, lastToneMs_{0};  // read by tests from other threads
+    std::atomic<bool> clockSet_{false};
+    std::atomic<double> clock_{0};  // where the clock stands, while it is set
 };
 
 }  // namespace fogloom::platform

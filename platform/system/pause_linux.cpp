@@ -7,21 +7,32 @@
 #include "platform/system/pause.h"
 
 namespace fogloom::platform {
+namespace {
+
+constexpr std::int64_t NsPerSecond = 1000000000;
+
+// The monotonic clock, and a wait to an absolute time on it: a signal that interrupts the
+// wait leaves the deadline as it was, for the next wait.
+class MonotonicClock final : public PauseClock {
+public:
+    std::int64_t nowNs() override {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return std::int64_t{now.tv_sec} * NsPerSecond + now.tv_nsec;
+    }
+    bool waitUntilNs(std::int64_t deadlineNs) override {
+        timespec deadline{};
+        deadline.tv_sec = static_cast<time_t>(deadlineNs / NsPerSecond);
+        deadline.tv_nsec = static_cast<long>(deadlineNs % NsPerSecond);
+        return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != EINTR;
+    }
+};
+
+}  // namespace
 
 void pauseMs(int ms) {
-    if (ms <= 0) return;
-    // One wait to an absolute deadline: a signal that interrupts it resumes towards the same
-    // deadline instead of starting the pause afresh.
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += ms / 1000;
-    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_nsec -= 1000000000L;
-        ++deadline.tv_sec;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
+    MonotonicClock clock;
+    pauseMs(ms, clock);
 }
 
 void useFineTimerSlack() {

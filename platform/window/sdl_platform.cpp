@@ -111,7 +111,7 @@ bool SdlPlatform::start(std::string& error) {
         std::fprintf(stderr, "%s: the window is invisible under the video driver \"%s\"\n", program_.c_str(),
                      name.c_str());
     }
-    system_ = windowSystemFor(name, program_);
+    if (!system_) system_ = windowSystemFor(name, program_);
     if (!system_->begin(error)) {
         SDL_Quit();
         return false;
@@ -123,6 +123,8 @@ bool SdlPlatform::start(std::string& error) {
     SDL_StartTextInput();
     return true;
 }
+
+void SdlPlatform::useWindowSystem(std::unique_ptr<WindowSystem> system) { system_ = std::move(system); }
 
 bool SdlPlatform::showInHost(std::optional<std::uint32_t> id, std::string& error) {
     host_ = system_->hostWindow(id, error);
@@ -430,16 +432,21 @@ bool SdlPlatform::serve(std::string& error) {
     auto lastRefresh = Clock::now() - RefreshGap;
     bool hostNews = false;
     while (!finished_ && !failed_) {
+        // The requests are taken off the queue and carried out without its lock: another
+        // thread submits or finishes meanwhile, and anything a request calls may do so too.
+        std::deque<Request*> taken;
         {
-            std::unique_lock guard(requestLock_);
-            while (!requests_.empty()) {
-                Request* request = requests_.front();
-                requests_.pop_front();
-                carryOut(*request);
+            std::lock_guard guard(requestLock_);
+            taken.swap(requests_);
+        }
+        for (Request* request : taken) {
+            carryOut(*request);
+            {
+                std::lock_guard guard(requestLock_);
                 request->done = true;
             }
+            requestDone_.notify_all();
         }
-        requestDone_.notify_all();
         if (failed_) break;
 
         auto now = Clock::now();

@@ -45,6 +45,9 @@ public:
     // display allows is said on stderr at the first window, and the largest that fits is
     // used.)
     bool start(std::string& error);
+    // Before start(): the window system to serve under, instead of the one that SDL's video
+    // driver names (for tests, which watch what the window asks of it).
+    void useWindowSystem(std::unique_ptr<WindowSystem> system);
     // Serves the window until finish() is called or the window system fails: shows the
     // screen when it changed (at most every 10 ms), and otherwise sleeps until an event or a
     // request comes. Returns false, with the reason, on a failure.
