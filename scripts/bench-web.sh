@@ -6,10 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/debian.sh
 scripts/build-web.sh --tests >/dev/null
-if [[ ! -f build/build.ninja ]]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOGLOOM_WERROR=ON >/dev/null
-fi
-cmake --build build -j2 --target fogloom-layer-timing >/dev/null
+if [[ ! -f build/build.ninja ]]; then scripts/install-deps.sh >/dev/null; fi
+scripts/build.sh fogloom-layer-timing >/dev/null
 native=() wasm=()
 for round in 1 2 3; do
   line=$(build/bench/fogloom-layer-timing sse2 200)

@@ -143,8 +143,9 @@ say "libraries ready after $((SECONDS - started)) s"
 if [[ -f build-web/CMakeCache.txt && $(cat build-web/library-prefixes 2>/dev/null) != "$libraries" ]]; then
   rm -f build-web/CMakeCache.txt
 fi
+compiler_cache "$root"
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOGLOOM_WERROR=ON \
-  -DCMAKE_FIND_ROOT_PATH="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
+  -DCMAKE_FIND_ROOT_PATH="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" "${compiler_launcher[@]}" \
   -DFOGLOOM_BUILD_TESTS="$with_tests" -DFOGLOOM_BUILD_BENCH="$with_tests" -DFOGLOOM_BUILD_TOOLS=OFF >/dev/null
 echo "$libraries" >build-web/library-prefixes
 cmake --build build-web -j"$jobs"

@@ -164,6 +164,7 @@ timed wine_prefix
 
 echo "== Fogloom for Windows"
 started=$SECONDS
+compiler_cache "$tree"
 root_path=$(
   IFS=';'
   echo "${roots[*]}"
@@ -174,7 +175,7 @@ cmake -S . -B build-windows -G Ninja -U 'PNG_*' -U 'GIF_*' -U SDL2_DIR -U GTest_
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFOGLOOM_WERROR=ON -DCMAKE_FIND_ROOT_PATH="$root_path" "${zlib_options[@]}" -DFOGLOOM_LICENCES="$licences" \
   -DFOGLOOM_BUILD_BENCH=$bench \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$tree/scripts/wine-run.sh" >/dev/null
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$tree/scripts/wine-run.sh" "${compiler_launcher[@]}" >/dev/null
 cmake --build build-windows -j"$jobs"
 echo "   (Fogloom: $((SECONDS - started)) s)"
 

@@ -17,11 +17,8 @@ install_missing "${packages[@]}"
 scripts/build-web.sh --tests
 
 # The desktop tools the page is compared with.
-if [[ ! -f build/build.ninja ]]; then
-  scripts/install-deps.sh
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOGLOOM_WERROR=ON >/dev/null
-fi
-cmake --build build -j2 --target fogloom-render fogloom-icon fogloom-menu-screens
+if [[ ! -f build/build.ninja ]]; then scripts/install-deps.sh; fi
+scripts/build.sh fogloom-render fogloom-icon fogloom-menu-screens
 
 echo "== the site's size: its scripts and WebAssembly at most 1 MB, 350 KB gzipped"
 raw=0 packed=0

@@ -174,7 +174,7 @@ TEST_F(SaverTest, AFullDiskLeavesNoPartialFile) {
         state_.saver = nullptr;
     }
     const auto left = names();
-    std::system(("umount " + folder_).c_str());
+    EXPECT_EQ(std::system(("umount " + folder_).c_str()), 0) << "the tiny file system stays mounted";
     ASSERT_EQ(warnings().size(), 1u);
     EXPECT_NE(warnings()[0].find("no space left on device"), std::string::npos) << warnings()[0];
     EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << left[0];

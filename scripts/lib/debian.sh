@@ -12,6 +12,8 @@
 # (a finished folder of the cache holds the file $cache_marker)
 #   cli11_prefix CACHE                  Debian's CLI11 where a cross build finds it
 #   median NUMBER...                    the middle of the numbers
+#   compiler_cache TREE                 ccache for the builds of the source tree TREE; sets
+#                                       $compiler_launcher to the CMake options that use it
 # Messages name the script that sourced this file.
 
 lib_script=${0##*/}
@@ -220,4 +222,19 @@ median() {
   (($# > 0)) || { echo "$lib_script: median of nothing" >&2; return 1; }
   printf '%s\n' "$@" | LC_ALL=C sort -g |
     awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# compiler_cache TREE: every build compiles through Debian's ccache, whose cache is kept
+# beside the libraries built for Windows and the browser, under
+# ${XDG_CACHE_HOME:-~/.cache}/fogloom/ccache. Paths inside TREE are hashed relative to it
+# and the working folder not at all, so that a fresh clone in another folder (as CI makes)
+# finds what an earlier clone compiled. Sets $compiler_launcher to the CMake options that
+# put ccache before the C and C++ compilers. ccache keys each object by the compiler's own
+# identity too: a new compiler version compiles afresh.
+compiler_cache() {
+  install_missing ccache
+  export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/fogloom/ccache}
+  export CCACHE_BASEDIR=$1 CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+  mkdir -p "$CCACHE_DIR"
+  compiler_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 }

@@ -33,7 +33,11 @@ def tree(source, work, scripts, build_text):
         shutil.copy2(os.path.join(source, "scripts", name), os.path.join(work, "scripts", name))
     script(os.path.join(work, "scripts", "install-deps.sh"), "")
     script(os.path.join(work, "scripts", "build.sh"), build_text)
+    script(os.path.join(work, "scripts", "build-tsan.sh"), "echo '[1/1] Linking CXX executable fogloom'\n")
     os.makedirs(os.path.join(work, "build"))
+    os.makedirs(os.path.join(work, "build-tsan"))
+    with open(os.path.join(work, "build-tsan", "CTestTestfile.cmake"), "w") as f:
+        f.write(TSAN_TESTS)
 
 
 def run(command, cwd):
@@ -63,6 +67,13 @@ def check_run(source, fogloom):
 LONG = "x" * 250
 FAILING_OUTPUT = ["first line of the failure", LONG, "said on stderr"]
 PASSING = 30
+
+
+# The ThreadSanitizer tree's stand-in tests: the unit tests and the end-to-end scenarios run
+# there (each says under which options it ran), the rest of that tree's tests do not.
+TSAN_TESTS = "".join(f'add_test({name} "sh" "-c" "printenv TSAN_OPTIONS >>options-seen")\nset_tests_properties({name} PROPERTIES LABELS {label})\n'
+                     for name, label in [("unit1", "unit"), ("unit2", "unit"), ("e2e.menus", "e2e"),
+                                         ("tools.render", "tools")]) + 'add_test(unlabelled "sh" "-c" "exit 1")\n'
 
 
 def ctest_file(with_failures):
@@ -110,6 +121,7 @@ def check_test(source):
               f"failures not named as they happen:\n{out}")
         check("tests: 30 passed, 2 failed, 1 skipped (skipped), of 33" in lines, f"no counts:\n{out}")
         check(lines[-1].startswith("full log: build/test.log"), f"the log is not named last:\n{out}")
+        check("building under ThreadSanitizer" not in lines, f"a failed unit test did not stop test.sh:\n{out}")
         with open(os.path.join(work, "build", "test.log")) as f:
             log = f.read()
         for text in ["[120/120] Building CXX object something120.o", ": pass00 ", ": pass28 ", LONG, "said on stderr"]:
@@ -121,6 +133,16 @@ def check_test(source):
         status, out, _ = run(["scripts/test.sh"], work)
         check(status == 0 and "tests: 30 passed, 0 failed, 1 skipped (skipped), of 31" in out.splitlines() and
               "FAILED" not in out, f"test.sh with every test passing: status {status}\n{out}")
+        # Then ThreadSanitizer's tree: its unit tests and scenarios alone, under its options.
+        lines = out.splitlines()
+        check("building under ThreadSanitizer" in lines and "tests: 3 passed, 0 failed, of 3" in lines and
+              lines.index("tests: 30 passed, 0 failed, 1 skipped (skipped), of 31") <
+              lines.index("building under ThreadSanitizer"), f"test.sh's ThreadSanitizer tests:\n{out}")
+        with open(os.path.join(work, "build-tsan", "options-seen")) as f:
+            seen = f.read().splitlines()
+        suppressions = "suppressions=" + os.path.join(os.path.realpath(work), "scripts", "tsan.supp")
+        check(len(seen) == 3 and all(suppressions in options.split(":") for options in seen),
+              f"the ThreadSanitizer tests ran with the options {seen}")
 
     # A build that fails: its errors, not its progress, and no tests.
     broken = "".join(build_lines.splitlines(keepends=True)[:5]) + "echo 'FAILED: app/main.cpp.o'\necho 'app/main.cpp:3:1: error: expected'\nexit 1\n"
