@@ -1,14 +1,21 @@
-"""What the Python test harnesses share: a failed check, waiting for a condition, running a
-check under its name, and a harness's table of scenarios.
+"""What the Python test harnesses share: a failed check, waiting for a condition, reading a
+line a process writes, running a check under its name, and a harness's table of scenarios.
 
 A harness puts this folder on its path and imports it:
 
     sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     from harness import Failure, check, wait_for  # noqa: E402
 """
+import os
 import re
+import select
 import sys
 import time
+
+# How long a wait gives a window, a process, a file or a screen before it fails, in seconds:
+# one limit, generous enough for a loaded machine (two scenarios at once beside other builds,
+# a sanitized program). Only a wait that fails takes it whole.
+LIMIT = 30
 
 
 class Failure(Exception):
@@ -22,15 +29,34 @@ def check(condition, message):
 
 def wait_for(predicate, timeout, what, interval=0.05):
     """Calls `predicate` every `interval` seconds until it returns a true value, and returns
-    that value; a Failure once `timeout` seconds have passed without one."""
+    that value; a Failure once `timeout` seconds have passed without one, which names `what`
+    was waited for. `what` may be a function, called then, to say what was seen instead."""
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
+            raise Failure(f"timed out after {timeout:g} s waiting for {what() if callable(what) else what}")
         time.sleep(interval)
+
+
+def read_line(stream, timeout, what):
+    """The next line a process writes to `stream` (a pipe read in binary or text), without its
+    end; a Failure when none comes whole within `timeout` seconds, or the process closes it
+    first. Read a byte at a time, so that what follows stays in the pipe for other readers."""
+    fd = stream.fileno()
+    line = b""
+    deadline = time.monotonic() + timeout
+    while not line.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what} (read {line!r})")
+        byte = os.read(fd, 1)
+        if not byte:
+            raise Failure(f"{what}: the stream ended after {line!r}")
+        line += byte
+    return line[:-1].decode(errors="replace")
 
 
 def run(name, body):

@@ -10,6 +10,8 @@ tests/e2e/CMakeLists.txt makes a test of each. The helpers here (the X server, w
 text cells, the menus) serve the other harnesses too.
 """
 import argparse
+import ctypes
+import ctypes.util
 import os
 import shutil
 import struct
@@ -20,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness  # noqa: E402
-from harness import Failure, check, wait_for  # noqa: E402
+from harness import LIMIT, Failure, check, wait_for  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TITLE = "QEV\u2019s Fogloom \u2014 3"
@@ -49,8 +51,12 @@ FONT = load_font()
 
 def command(env, *args, check_rc=True):
     """Runs a command on the display of `env`, such as xdotool or xprop; returns its stdout. A
-    Failure when it ends with a status other than 0, unless `check_rc` is false."""
-    result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=20)
+    Failure when it ends with a status other than 0, unless `check_rc` is false, or does not
+    end within the limit."""
+    try:
+        result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=LIMIT)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{' '.join(args)} still ran after {LIMIT} s")
     if check_rc and result.returncode != 0:
         raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
     return result.stdout
@@ -72,24 +78,89 @@ def start_xvfb(desktop=DESKTOP, auth=None):
     With `auth`, an authority file, it answers only clients that hold one of its cookies.
 
     -noreset keeps the server from resetting whenever its last client leaves, which would
-    turn away a client that connects at that moment."""
+    turn away a client that connects at that moment. The server names its display on the
+    pipe once it answers there."""
     read_fd, write_fd = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{desktop[0]}x{desktop[1]}x24",
          "-nolisten", "tcp", "-noreset", *(["-auth", auth] if auth else [])],
         pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        number = f.readline().strip()
-    check(number.isdigit(), "Xvfb did not start")
+    try:
+        with os.fdopen(read_fd, "rb") as f:
+            number = harness.read_line(f, LIMIT, "Xvfb to name its display").strip()
+        check(number.isdigit(), f"Xvfb named its display {number!r}")
+    except BaseException:
+        server.kill()
+        server.wait()
+        raise
     return server, number
 
 
+def x11():
+    """libX11, for the few requests no command-line tool makes."""
+    lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    lib.XOpenDisplay.restype = ctypes.c_void_p
+    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    lib.XDefaultRootWindow.restype = ctypes.c_ulong
+    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    lib.XCreateSimpleWindow.restype = ctypes.c_ulong
+    lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    for name in ("XMapWindow", "XDestroyWindow"):
+        getattr(lib, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return lib
+
+
+def map_state(env, window):
+    """A window's map state as the X server holds it: IsViewable, IsUnMapped or IsUnviewable."""
+    info = command(env, "xwininfo", "-id", str(window), check_rc=False)
+    return next((line.split(":", 1)[1].strip() for line in info.splitlines() if "Map State:" in line), "gone")
+
+
 def start_openbox(env):
-    """openbox on the display of `env`, once it manages the screen."""
+    """openbox on the display of `env`, once it shows the windows mapped on it.
+
+    openbox names itself the window manager on the root window (_NET_SUPPORTING_WM_CHECK)
+    as it begins, before it has read its settings and theme, and only then handles the
+    requests to map windows. A request that comes in between may sit unhandled until the
+    server next tells openbox something: the window it maps, the program's own, stays
+    unmapped. So it is ready once a window of the harness's own shows: mapped again while it
+    does not (each request wakes openbox up to the ones before it), then destroyed."""
     wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: "window id" in command(env, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False),
-             10, "openbox to manage the screen")
+
+    def running():
+        check(wm.poll() is None, f"openbox ended with status {wm.poll()} on {env['DISPLAY']}")
+        return True
+
+    try:
+        wait_for(lambda: running() and "window id" in command(env, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                               check_rc=False),
+                 LIMIT, f"openbox to name itself the window manager of {env['DISPLAY']}")
+        lib = x11()
+        display = lib.XOpenDisplay(env["DISPLAY"].encode())
+        check(display, f"cannot connect to {env['DISPLAY']}")
+        try:
+            probe = lib.XCreateSimpleWindow(display, lib.XDefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0)
+
+            def shown():
+                running()
+                lib.XMapWindow(display, probe)
+                lib.XSync(display, 0)
+                return map_state(env, probe) == "IsViewable"
+
+            wait_for(shown, LIMIT, lambda: f"openbox to show a window mapped on {env['DISPLAY']} "
+                                           f"(it is {map_state(env, probe)})", interval=0.1)
+            lib.XDestroyWindow(display, probe)
+            lib.XSync(display, 0)
+        finally:
+            lib.XCloseDisplay(display)
+    except BaseException:
+        wm.kill()
+        wm.wait()
+        raise
     return wm
 
 
@@ -107,15 +178,14 @@ class Session:
         self.view = view  # (scale, left, top): where the screen shows in the window
         self.xvfb, number = start_xvfb(desktop)
         self.env = changed(os.environ, {"DISPLAY": f":{number}", "WAYLAND_DISPLAY": None, **(extra_env or {})})
-        self.wm = start_openbox(self.env) if wm else None
-
-        self.app = None
-        if before is not None:
-            try:
+        self.app = self.wm = None
+        try:
+            self.wm = start_openbox(self.env) if wm else None
+            if before is not None:
                 before(self)
-            except BaseException:
-                self.close()
-                raise
+        except BaseException:
+            self.close()
+            raise
 
         def close_descriptors():
             for fd in closed:
@@ -156,20 +226,39 @@ class Session:
         out = self.run("xdotool", "search", "--onlyvisible", "--name", "Fogloom", check_rc=False)
         return [int(w) for w in out.split()]
 
-    def window(self, timeout=10):
+    def seen(self):
+        """What the display holds of the program's windows, shown or not, and of openbox: for
+        a wait that saw no window to say what it saw instead."""
+        out = self.run("xdotool", "search", "--name", "Fogloom", check_rc=False)
+        held = ", ".join(f"{w} {map_state(self.env, w)}" for w in out.split()) or "none"
+        said = f"windows named Fogloom on {self.env['DISPLAY']}: {held}"
+        if self.wm is not None:
+            said += "; openbox " + ("runs" if self.wm.poll() is None else f"ended with status {self.wm.poll()}")
+        return said
+
+    def window(self, timeout=LIMIT):
         """The program's one visible window."""
         def find():
             check(self.app.poll() is None, f"the program ended early: {self.app.poll()} on {self.env['DISPLAY']}")
             found = self.windows()
             return found[-1] if len(found) == 1 else None
-        return wait_for(find, timeout, "the window")
+        return wait_for(find, timeout, lambda: f"the program's window to show ({self.seen()})")
 
-    def new_window(self, old, timeout=10):
+    def new_window(self, old, timeout=LIMIT):
+        """The program's one visible window once it is another than `old`."""
         def find():
-            check(self.app.poll() is None, "the program ended early")
+            check(self.app.poll() is None, f"the program ended early: {self.app.poll()}")
             found = self.windows()
             return found[-1] if len(found) == 1 and found[-1] != old else None
-        return wait_for(find, timeout, "a new window")
+        return wait_for(find, timeout, lambda: f"a window other than {old} to show, alone ({self.seen()})")
+
+    def ended(self, what, timeout=LIMIT):
+        """The program's exit status once it has ended; a Failure naming `what` should have
+        ended it when it still runs after `timeout` seconds."""
+        try:
+            return self.app.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program still runs {timeout:g} s after {what}")
 
     def geometry(self, window):
         info = self.run("xwininfo", "-id", str(window))
@@ -207,11 +296,16 @@ class Session:
 
     def dump(self, window):
         """The window's whole dump, as it is."""
-        result = subprocess.run(["xwd", "-id", str(window), "-silent"], env=self.env, capture_output=True, timeout=20)
+        try:
+            result = subprocess.run(["xwd", "-id", str(window), "-silent"], env=self.env, capture_output=True,
+                                    timeout=LIMIT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"xwd of window {window} still ran after {LIMIT} s")
         check(result.returncode == 0 and result.stdout, f"xwd of window {window} failed")
         return Dump(result.stdout)
 
     def key(self, *keys):
+        """Types `keys` one after another, a moment apart as a person types them."""
         for k in keys:
             self.run("xdotool", "key", "--clearmodifiers", k)
             time.sleep(0.05)
@@ -296,14 +390,14 @@ def on_layer_menu(session, window):
 
 def choose_picture(session, window, kind, layers):
     """Picks a kind and a layer count on the menus of `window`; returns the picture's window."""
-    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
     session.key(kind)
-    wait_for(lambda: on_layer_menu(session, window), 10, "the layer menu")
+    wait_for(lambda: on_layer_menu(session, window), LIMIT, "the layer menu")
     session.key(layers)
     return session.new_window(window)
 
 
-def settled(shoot, timeout=30, still=0.8):
+def settled(shoot, timeout=LIMIT, still=0.8):
     """Waits until the screen that `shoot()` returns (None while it can't be read) shows
     something and has not changed for `still` seconds; returns it."""
     last = None
@@ -318,12 +412,18 @@ def settled(shoot, timeout=30, still=0.8):
             elif time.monotonic() - stable_since > still and any(pixels):
                 return shot
         time.sleep(0.1)
-    raise Failure("the picture never settled")
+    raise Failure(f"timed out after {timeout:g} s waiting for the picture to stay as it is for {still:g} s "
+                  f"({'it kept changing' if last is not None else 'the window could not be read'})")
 
 
 def picture_finished(session, window):
     """Waits until the picture stops changing; returns its screenshot."""
     return settled(lambda: session.shot(window))
+
+
+def sample(shot):
+    """Every fourth pixel of every fourth row of a screenshot, for comparing screens."""
+    return bytes(v for y in range(0, HEIGHT, 4) for x in range(0, WIDTH, 4) for v in shot(x, y))
 
 
 SCENARIOS = harness.Scenarios(timeout=120)
@@ -368,7 +468,7 @@ def scenario_window_and_turns(session):
 def scenario_frame_moves(session):
     """The frame's colours run around the edges while the menu waits; closing changes nothing."""
     window = session.window()
-    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
     first = session.shot(window)
     check(first is not None, "the menu's window can be read")
     corners = [(1, 1, 201), (1, 34, 187), (58, 34, 188), (58, 1, 200), (2, 1, 186), (30, 34, 186)]
@@ -381,29 +481,34 @@ def scenario_frame_moves(session):
         return shot(2, 2)  # a lit pixel of the top-left corner glyph
 
     colours = set()
-    deadline = time.monotonic() + 3
-    while time.monotonic() < deadline and len(colours) < 4:
+
+    def four_colours():
         shot = session.shot(window)
         check(shot is not None, "the menu's window can be read")
         colours.add(corner_colour(shot))
-        time.sleep(0.03)
-    check(len(colours) >= 4, f"the corner's colour moved through only {len(colours)} colours")
+        return len(colours) >= 4
+
+    wait_for(four_colours, LIMIT, lambda: f"the corner's colour to move through four colours (seen {len(colours)})",
+             interval=0.03)
     check(colours <= FRAME_COLOURS, "the corner shows only frame colours")
 
+    # A close request, alt+F4 and keys that are no item, each to do nothing; then a 1, which
+    # must bring the layer menu, in the same window: the program took them all in turn by then.
     session.request_close(window)
     session.key("alt+F4")
     session.key("a", "Up", "8")
-    time.sleep(0.5)
-    check(session.app.poll() is None, "the program still runs after a close request on the menu")
-    check(session.windows() == [window], "the window stays open")
-    check(on_shape_menu(session, window), "the shape menu stays")
+    session.key("1")
+    wait_for(lambda: session.app.poll() is not None or on_layer_menu(session, window), LIMIT,
+             "the layer menu after a 1 that followed a close request on the shape menu")
+    check(session.app.poll() is None, f"a close request on the menu ended the program: status {session.app.poll()}")
+    check(session.windows() == [window], f"the window did not stay open: windows {session.windows()}, not {window}")
 
 
 @in_session("quit")
 def scenario_quit(session):
     """Item 7 ends the program with status 0."""
     window = session.window()
-    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
     quit_from_menu(session)
 
 
@@ -411,10 +516,10 @@ def scenario_quit(session):
 def scenario_close_during_picture(session):
     """Closing the window during a picture ends the wait after it: the next turn begins."""
     picture = choose_picture(session, session.window(), "1", "5")
-    time.sleep(0.2)
+    time.sleep(0.2)  # a few of its 50 layers drawn: the close comes while the picture grows
     session.request_close(picture)
-    menu = session.new_window(picture, timeout=30)
-    wait_for(lambda: on_shape_menu(session, menu), 10, "the shape menu after the picture")
+    menu = session.new_window(picture)
+    wait_for(lambda: on_shape_menu(session, menu), LIMIT, "the shape menu after the picture")
     quit_from_menu(session)
 
 
@@ -427,7 +532,7 @@ def scenario_no_sound(session):
         picture_finished(session, picture)
         session.key("Return")
         window = session.new_window(picture)
-    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
     quit_from_menu(session)
     err = session.app.stderr.read().decode(errors="replace")
     session.app.stderr = None
@@ -440,37 +545,66 @@ def scenario_no_sound(session):
 DISK_SOUND = os.path.join(tempfile.gettempdir(), f"fogloom-e2e-sound-{os.getpid()}.raw")
 
 
+def holds_open(process, path):
+    """Whether the process has the file at `path` open, as its descriptors in /proc say."""
+    folder = f"/proc/{process.pid}/fd"
+    for fd in os.listdir(folder):
+        try:
+            if os.readlink(os.path.join(folder, fd)) == path:
+                return True
+        except OSError:
+            pass  # closed meanwhile
+    return False
+
+
+def sound_file_state():
+    """The disk driver's file as it is: (inode, size, last change); a device that opens
+    again makes it afresh and writes to it."""
+    status = os.stat(DISK_SOUND)
+    return status.st_ino, status.st_size, status.st_mtime_ns
+
+
 @in_session("sound-rests", {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": DISK_SOUND})
 def scenario_sound_rests(session):
     """The sound device plays each picture's tone and nothing while the program waits: an open
     device would play silence (holding an audio session open, keeping a machine awake). The
-    driver makes its file afresh whenever the device opens."""
+    driver holds its file open while the device is, and makes it afresh whenever the device
+    opens."""
     tone_bytes = 48000 * 2 * 250 // 1000  # 250 ms of 16-bit mono samples at 48 kHz
     window = session.window()
+
+    def device_closed(what):
+        """Waits until the device has closed: the program no longer holds the driver's file."""
+        wait_for(lambda: not holds_open(session.app, DISK_SOUND), LIMIT,
+                 f"the sound device to close {what} (the program holds {DISK_SOUND} open)")
+        return sound_file_state()
+
     try:
         for turn in range(2):
             if os.path.exists(DISK_SOUND):
                 os.unlink(DISK_SOUND)
             picture = choose_picture(session, window, "3", "1")
             picture_finished(session, picture)
-            wait_for(lambda: os.path.exists(DISK_SOUND), 5, f"the sound file of picture {turn + 1}")
-            before = os.path.getsize(DISK_SOUND)
-            time.sleep(1.5)
-            after = os.path.getsize(DISK_SOUND)
-            check(after == before, f"picture {turn + 1}: {after - before} bytes played in 1.5 s of waiting")
+            wait_for(lambda: os.path.exists(DISK_SOUND), LIMIT, f"the sound file of picture {turn + 1}")
+            closed = device_closed(f"after the tone of picture {turn + 1}")
             with open(DISK_SOUND, "rb") as f:
                 data = f.read()
             samples = struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2])
             loud = sum(1 for v in samples if abs(v) > 0.25 * 32767)
             check(len(data) >= tone_bytes and loud > 1000,
                   f"picture {turn + 1}: the tone is not in the {len(data)} bytes played ({loud} loud samples)")
+            # The key that ends the wait, taken once the next turn's window shows: nothing
+            # was played from the tone's end until then.
             session.key("Return")
             window = session.new_window(picture)
-        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
-        size = os.path.getsize(DISK_SOUND)
-        time.sleep(1)
-        check(os.path.getsize(DISK_SOUND) == size, "the sound device played on the shape menu")
+            check(sound_file_state() == closed,
+                  f"picture {turn + 1}: the sound device played while the program waited for a key: "
+                  f"{closed} became {sound_file_state()} (inode, size, change)")
+        wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
+        closed = device_closed("on the shape menu")
         quit_from_menu(session)
+        check(sound_file_state() == closed, f"the sound device played on the shape menu: {closed} became "
+                                            f"{sound_file_state()} (inode, size, change)")
     finally:
         if os.path.exists(DISK_SOUND):
             os.unlink(DISK_SOUND)
@@ -480,10 +614,10 @@ def scenario_sound_rests(session):
 def scenario_display_lost(session):
     """When the X server goes away the program ends with a clear message instead of spinning."""
     window = session.window()
-    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
     session.xvfb.terminate()
     session.xvfb.wait()
-    rc = session.app.wait(timeout=10)
+    rc = session.ended("the X server went away")
     check(rc == 1, f"exit status {rc}")
     err = session.app.stderr.read().decode(errors="replace")
     session.app.stderr = None
@@ -521,7 +655,7 @@ def scenario_messages(args):
         process = subprocess.Popen([args.app], env=dict(base, SDL_VIDEODRIVER=driver),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
-            line = process.stderr.readline().decode(errors="replace")
+            line = harness.read_line(process.stderr, LIMIT, f"{driver}: the program's first line on stderr") + "\n"
             check(process.poll() is None, f"{driver}: the program ended")
         finally:
             process.kill()
@@ -585,7 +719,7 @@ def scenario_unreachable_displays(args):
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
             env = changed(base, {"DISPLAY": f":{number}", "XAUTHORITY": authority})
-            wait_for(lambda: command(env, "xdotool", "search", "--name", "Fogloom", check_rc=False).strip(), 20,
+            wait_for(lambda: command(env, "xdotool", "search", "--name", "Fogloom", check_rc=False).strip(), LIMIT,
                      "the window on the display that asks for an authorization")
         finally:
             process.terminate()
@@ -641,14 +775,15 @@ def next_turn(session, picture, what="the shape menu after the picture"):
     """A key after the picture; returns the next turn's window once it shows the shape menu."""
     session.key("space")
     menu = session.new_window(picture)
-    wait_for(lambda: on_shape_menu(session, menu), 10, what)
+    wait_for(lambda: on_shape_menu(session, menu), LIMIT, what)
     return menu
 
 
-def quit_from_menu(session):
-    """Item 7 of the shape menu: the program ends with status 0."""
+def quit_from_menu(session, why=""):
+    """Item 7 of the shape menu: the program ends with status 0. `why` says what it means
+    when the program runs on."""
     session.key("7")
-    rc = session.app.wait(timeout=10)
+    rc = session.ended(f"item 7 of the shape menu{' ' + why if why else ''}")
     check(rc == 0, f"exit status {rc}")
 
 
@@ -711,11 +846,14 @@ def scenario_minimised(session):
     """Minimised on the shape menu (nothing is drawn then) and brought back: the window shows
     the menu again, its frame moving, and takes keys as before."""
     window = session.window()
-    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
     session.run("xdotool", "windowminimize", "--sync", str(window))
-    state = session.run("xprop", "-id", str(window), "WM_STATE")
-    check("Iconic" in state, f"the window manager did not minimise the window: {state!r}")
-    time.sleep(0.5)
+    # xdotool may return before openbox has taken the request (its --sync awaits nothing when
+    # the state awaited is unmapped): the window's WM_STATE says when it has.
+    wait_for(lambda: "Iconic" in session.run("xprop", "-id", str(window), "WM_STATE"), LIMIT,
+             lambda: f"the window manager to minimise the window: "
+                     f"{session.run('xprop', '-id', str(window), 'WM_STATE')!r}")
+    time.sleep(0.5)  # left minimised a while, its frame's colours running on unseen
     session.run("xdotool", "windowactivate", "--sync", str(window))
 
     def back():
@@ -725,9 +863,9 @@ def scenario_minimised(session):
             return on_shape_menu(session, window)
         except Failure:
             return False
-    wait_for(back, 10, "the shape menu once the window is back")
+    wait_for(back, LIMIT, "the shape menu once the window is back")
     first = session.dump(window).pixels
-    wait_for(lambda: session.dump(window).pixels != first, 5, "the frame moving once the window is back")
+    wait_for(lambda: session.dump(window).pixels != first, LIMIT, "the frame moving once the window is back")
     quit_from_menu(session)
 
 
@@ -752,9 +890,10 @@ def scenario_keys_across_switch(session):
             return window if showing_picture(session, old) == window else None
 
         try:
-            picture = wait_for(next_picture, 6, "the next picture")
-        except Failure:
-            raise Failure(f"attempt {attempt}: the digits typed during the switch never made a new picture")
+            picture = wait_for(next_picture, LIMIT, "the next picture")
+        except Failure as failure:
+            raise Failure(f"attempt {attempt}: the digits typed during the switch never made a new picture: "
+                          f"{failure} ({session.seen()}; the last picture was {picture})")
     finish_then_quit(session, picture)
 
 
@@ -764,7 +903,7 @@ def scenario_window_destroyed(args):
     one line of the program's own, status 1."""
     def on_menu(session):
         window = session.window()
-        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
         return window
 
     def after_picture(session):
@@ -778,9 +917,9 @@ def scenario_window_destroyed(args):
             window = reach(session)
             session.run("xdotool", "windowclose", str(window))
             try:
-                rc = session.app.wait(timeout=10)
+                rc = session.app.wait(timeout=LIMIT)
             except subprocess.TimeoutExpired:
-                raise Failure(f"{what}: the program still runs without its window")
+                raise Failure(f"{what}: the program still runs {LIMIT} s without its window")
             err = session.stderr_text()
             check(rc == 1, f"{what}: exit status {rc}, stderr {err!r}")
             said = [line for line in err.splitlines() if not line.startswith("fogloom: no sound device")]
@@ -808,47 +947,72 @@ def scenario_held_keys(args, wm=False):
     session = Session(args.app, args.close_tool, wm=wm, before=holding("7"))
     try:
         window = session.window()
-        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
-        time.sleep(1.0)
-        still_running(session, "7 held from before the start")
-        check(session.windows() == [window] and on_shape_menu(session, window), "the shape menu went on")
+        wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
+        time.sleep(1.0)  # held on the menu for a second: dozens of repeats
         session.run("xdotool", "keyup", "7")
-        time.sleep(0.3)
-        still_running(session, "7 released")
-        quit_from_menu(session)
+        # A 3 after the release must bring the layer menu, in the same window: by then the
+        # program has taken every repeat and the release, none of them a 7.
+        session.key("3")
+        wait_for(lambda: session.app.poll() is not None or on_layer_menu(session, window), LIMIT,
+                 "the layer menu after a 3 typed once the 7 held from before the start was released")
+        still_running(session, "7 held from before the start, then released")
+        check(session.windows() == [window], f"the menu's window went: windows {session.windows()}, not {window}")
+        session.key("1")
+        finish_then_quit(session, session.new_window(window))
     finally:
         session.close()
 
-    session = Session(args.app, args.close_tool, wm=wm, args=("--demo", "--hold", "1", "--quiet"),
+    session = Session(args.app, args.close_tool, wm=wm, args=("--demo", "--hold", "2", "--quiet"),
                       before=holding("Return"))
     try:
         window = session.window()
-        picture_finished(session, window)
+        first = sample(picture_finished(session, window))
         still_running(session, "Return held from before the start, a picture later")
         session.run("xdotool", "keyup", "Return")
-        time.sleep(0.3)
+        # The next picture, begun and finished after the release: the demo looked for a key
+        # all along, and the release was none.
+        wait_for(lambda: session.app.poll() is not None or
+                 (shot := session.shot(window)) is not None and sample(shot) != first,
+                 LIMIT, "the next picture once the Return held from before the start was released")
         still_running(session, "Return released")
+        picture_finished(session, window)
+        still_running(session, "Return released, a picture later")
         session.key("Return")
-        rc = session.app.wait(timeout=10)
+        rc = session.ended("a Return pressed again in --demo")
         check(rc == 0, f"--demo ended by a Return pressed again: status {rc}")
     finally:
         session.close()
 
 
-@in_session("modifier-digits")
-def scenario_modifier_digits(session):
-    """Digits typed with Ctrl, Super or AltGr are no menu choice; a plain digit still is."""
-    window = session.window()
-    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
-    session.key("Num_Lock")
-    for combination in ("ctrl+1", "super+1", "super+2", "ISO_Level3_Shift+1", "ctrl+KP_1"):
-        session.run("xdotool", "key", combination)
-        time.sleep(0.3)
-        check(session.windows() == [window] and on_shape_menu(session, window),
-              f"{combination} moved the shape menu on")
-    session.key("1")
-    wait_for(lambda: on_layer_menu(session, window), 10, "the layer menu after a plain 1")
+@SCENARIOS("modifier-digits")
+def scenario_modifier_digits(args):
+    """Digits typed with Ctrl, Super or AltGr are no menu choice; a plain digit still is. Each
+    is followed by the 7 that quits from the shape menu: had the digit been taken, the layer
+    menu would have come, which takes no 7, and the program would run on."""
+    def on_menu(session):
+        window = session.window()
+        wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
+        session.key("Num_Lock")
+        return window
 
+    for combination in ("ctrl+1", "super+1", "super+2", "ISO_Level3_Shift+1", "ctrl+KP_1"):
+        session = Session(args.app, args.close_tool)
+        try:
+            on_menu(session)
+            session.run("xdotool", "key", combination)
+            session.key("7")
+            rc = session.ended(f"{combination} then 7 on the shape menu (taken as a digit, {combination} "
+                               "moved the menu on)")
+            check(rc == 0, f"{combination} then 7: exit status {rc}")
+        finally:
+            session.close()
+    session = Session(args.app, args.close_tool)
+    try:
+        window = on_menu(session)
+        session.key("1")
+        wait_for(lambda: on_layer_menu(session, window), LIMIT, "the layer menu after a plain 1")
+    finally:
+        session.close()
 
 
 def check_blocks(dump, scale, left, top):
@@ -889,7 +1053,7 @@ def scenario_scale(session):
     x, y, w, h = session.geometry(window)
     check((w, h) == (WIDTH * scale, HEIGHT * scale), f"client area {w}x{h}")
     check((x, y) == ((session.desktop[0] - w) // 2, (session.desktop[1] - h) // 2), f"window at {x},{y}, not centred")
-    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
     dump = session.dump(window)
     check_blocks(dump, scale, 0, 0)
     check_menu_cells(lambda px, py: dump.pixel(scale * px, scale * py))
@@ -901,12 +1065,18 @@ def scenario_scale(session):
     check_blocks(dump, scale, 0, 0)
     check(len({dump.pixel(px, py) for py in range(0, dump.height, 7) for px in range(0, dump.width, 7)}) > 2,
           "the picture shows shapes")
-    # A click is no key: the picture stays until a key comes.
+    # A click is no key: the picture stays until a key comes. That key is a 3, which ends the
+    # wait and is gone with it; had the click ended the wait, the 3 would have chosen squares
+    # on the shape menu, where the 7 after it would have quit nothing.
     session.run("xdotool", "mousemove", "--window", str(picture), "400", "700", "click", "1")
-    time.sleep(0.5)
-    check(session.windows() == [picture], "a mouse click ended the wait after the picture")
-    next_turn(session, picture, "the next turn's shape menu")
-    quit_from_menu(session)
+    session.key("3")
+    menu = session.new_window(picture)
+    shown = wait_for(lambda: on_layer_menu(session, menu) and "the layer menu" or on_shape_menu(session, menu) and
+                     "the shape menu", LIMIT, "the next turn's menu")
+    check(shown == "the shape menu", "a mouse click ended the wait after the picture: the 3 typed after it chose "
+                                     "squares on the next turn's shape menu")
+    quit_from_menu(session, "(had a mouse click ended the wait after the picture, the 3 typed after it chose "
+                            "squares, and the layer menu takes no 7)")
 
 
 @in_session("scale-too-large", args=("--scale", "8"))
@@ -914,7 +1084,7 @@ def scenario_scale_too_large(session):
     """A scale the display can't hold: one line says so, and the largest that fits is used."""
     window = session.window()
     check(session.geometry(window)[2:] == (WIDTH, HEIGHT), "the window is at scale 1")
-    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
     quit_from_menu(session)
     err = session.stderr_text()
     check(err == "fogloom: scale 8 does not fit the display (1024 x 768 free); using scale 1\n", f"stderr {err!r}")
@@ -942,7 +1112,7 @@ def scenario_fullscreen(session):
         return dump
 
     window = session.window()
-    wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+    wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
     dump = check_fullscreen(window, "the menu")
     check_menu_cells(lambda px, py: dump.pixel(left + scale * px, top + scale * py))
     picture = choose_picture(session, window, "3", "1")
@@ -1013,15 +1183,15 @@ def scenario_display_shrinks(args, wm=False):
                       view=(4, (big[0] - 4 * WIDTH) // 2, (big[1] - 4 * HEIGHT) // 2))
     try:
         window = session.window()
-        wait_for(lambda: session.geometry(window) == (0, 0, *big), 10,
-                 f"the window to cover the display (it is {session.geometry(window)})")
-        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        wait_for(lambda: session.geometry(window) == (0, 0, *big), LIMIT,
+                 lambda: f"the window to cover the display (it is {session.geometry(window)})")
+        wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
         check_covers(window, 4, "the menu before the change")
         shrink_display(session, small)
         session.view = (1, (small[0] - WIDTH) // 2, 0)
-        wait_for(lambda: session.geometry(window) == (0, 0, *small), 10,
-                 f"the window to follow the display (it is {session.geometry(window)})")
-        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu on the smaller display")
+        wait_for(lambda: session.geometry(window) == (0, 0, *small), LIMIT,
+                 lambda: f"the window to follow the display (it is {session.geometry(window)})")
+        wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu on the smaller display")
         dump, left, top = check_covers(window, 1, "the menu after the change")
         check_menu_cells(lambda px, py: dump.pixel(left + px, top + py))
         picture = choose_picture(session, window, "3", "1")
@@ -1038,11 +1208,11 @@ def scenario_display_shrinks(args, wm=False):
     session = Session(args.app, args.close_tool, desktop=big)
     try:
         window = session.window()
-        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
         shrink_display(session, small)
         centred = ((small[0] - WIDTH) // 2, (small[1] - HEIGHT) // 2, WIDTH, HEIGHT)
-        wait_for(lambda: session.geometry(window) == centred, 10,
-                 f"the menu's window to come back on the display (it is at {session.geometry(window)})")
+        wait_for(lambda: session.geometry(window) == centred, LIMIT,
+                 lambda: f"the menu's window to come back on the display (it is at {session.geometry(window)})")
         picture = choose_picture(session, window, "3", "1")
         position = session.geometry(picture)
         check(position == centred, f"the window opened after the change is at {position}, not centred on {small}")

@@ -12,13 +12,12 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import e2e  # noqa: E402
 import harness  # noqa: E402
-from harness import Failure, check, wait_for  # noqa: E402
+from harness import LIMIT, Failure, check, wait_for  # noqa: E402
 
 SCENARIOS = harness.Scenarios(timeout=180)
 
@@ -28,8 +27,7 @@ def OptionSession(app, close_tool, options):
     return e2e.Session(app, close_tool, args=tuple(options))
 
 
-def sample(shot):
-    return bytes(v for y in range(0, e2e.HEIGHT, 4) for x in range(0, e2e.WIDTH, 4) for v in shot(x, y))
+sample = e2e.sample
 
 
 @SCENARIOS("command-line")
@@ -128,7 +126,7 @@ def scenario_demo(args):
             check(session.geometry(window)[2:] == (e2e.WIDTH, e2e.HEIGHT), "the demo's window is 272 x 480")
             first = sample(e2e.picture_finished(session, window))
             # The next picture begins by itself after the hold.
-            wait_for(lambda: (s := session.shot(window)) is not None and sample(s) != first, 10,
+            wait_for(lambda: (s := session.shot(window)) is not None and sample(s) != first, LIMIT,
                      "a second picture with no key pressed")
             second = sample(e2e.picture_finished(session, window))
             check(second != first, "the second picture differs from the first")
@@ -137,10 +135,7 @@ def scenario_demo(args):
                 session.key("space")
             else:
                 session.run("xdotool", "mousemove", "--window", str(window), "100", "100", "click", "1")
-            try:
-                rc = session.app.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                raise Failure(f"the demo went on after a {end}")
+            rc = session.ended(f"a {end} in the demo")
             check(rc == 0, f"exit status {rc} after a {end}")
             print(f"ended by a {end}")
         finally:
@@ -193,7 +188,7 @@ def scenario_seed_and_save(args):
             picture = e2e.choose_picture(session, window, "3", "1")
             e2e.picture_finished(session, picture)
             # Both files, and nothing else: no temporary left behind.
-            wait_for(lambda: [f[-4:] for f in sorted(os.listdir(folder))] == [".gif", ".png"], 10, "the saved files")
+            wait_for(lambda: [f[-4:] for f in sorted(os.listdir(folder))] == [".gif", ".png"], LIMIT, "the saved files")
             saved = sorted(os.listdir(folder))
             check(len(saved) == 2 and saved[0].endswith("-squares-10.gif") and saved[1].endswith("-squares-10.png"),
                   f"saved files {saved}")
@@ -225,6 +220,20 @@ def program_lines(text):
 
 def hidden(folder):
     return sorted(name for name in os.listdir(folder) if name.startswith("."))
+
+
+def open_in(pid, folder):
+    """The files in `folder` that process `pid` has open, unnamed ones too ("#123 (deleted)")."""
+    fds = f"/proc/{pid}/fd"
+    found = []
+    for fd in os.listdir(fds):
+        try:
+            target = os.readlink(os.path.join(fds, fd))
+        except OSError:
+            continue  # closed meanwhile
+        if os.path.dirname(target) == folder:
+            found.append(os.path.basename(target))
+    return found
 
 
 # Ways the program ends in the middle of a picture: (what, how, exit status, its one line).
@@ -268,20 +277,20 @@ def end_mid_picture(app, close_tool, ending, no_unnamed=None, finished_first=Fal
             if finished_first:
                 first = e2e.choose_picture(session, window, "3", "1")
                 e2e.picture_finished(session, first)
-                wait_for(lambda: len(os.listdir(folder)) == 2, 10, f"{label}: the first picture's files")
+                wait_for(lambda: len(os.listdir(folder)) == 2, LIMIT, f"{label}: the first picture's files")
                 kept = sorted(os.listdir(folder))
                 window = e2e.next_turn(session, first)
             picture = e2e.choose_picture(session, window, "1", "5")
+            # The picture under way: its GIF grows in a temporary, hidden or unnamed, that the
+            # program holds open. Its 50 paced layers take well over a second: it ends now.
             if no_unnamed:
-                wait_for(lambda: hidden(folder), 10, f"{label}: the GIF's hidden temporary")
+                wait_for(lambda: hidden(folder), LIMIT, f"{label}: the GIF's hidden temporary")
             else:
-                time.sleep(0.3)  # 50 paced layers take well over a second
+                wait_for(lambda: [n for n in open_in(session.app.pid, folder) if n not in kept], LIMIT,
+                         f"{label}: the GIF's unnamed temporary, open in the program")
             check(session.app.poll() is None, f"{label}: the program ended early")
             end(session, picture)
-            try:
-                rc = session.app.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                raise Failure(f"{label}: still running")
+            rc = session.ended(label)
             err = session.stderr_text()
             check(rc == status, f"{label}: exit status {rc}, stderr {err!r}")
             if line is not None:
@@ -327,25 +336,47 @@ def scenario_hidden_temporaries(args):
 def scenario_timeout_dummy(args):
     """`timeout` under the dummy video driver: the demo saves picture after picture until
     SIGTERM ends it with status 143; the folder holds whole pairs and nothing else, with unnamed
-    and with hidden temporaries."""
+    and with hidden temporaries. The SIGTERM comes once a picture is saved and the next one
+    grows in its temporary: `timeout` passes on the one it gets, as it sends its own when its
+    time is up (that time is long here, for a loaded machine)."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["SDL_VIDEODRIVER"] = "dummy"
     for preload in (None, args.no_unnamed):
         label = "hidden temporaries" if preload else "unnamed temporaries"
         with tempfile.TemporaryDirectory() as folder:
             run_env = dict(env, LD_PRELOAD=preload) if preload else env
-            process = subprocess.Popen(["timeout", "--preserve-status", "-s", "TERM", "4", args.app, "--demo", "--hold",
-                                        "1", "--quiet", "--save", folder], env=run_env, stderr=subprocess.PIPE, text=True)
-            seen_hidden = False
-            while process.poll() is None:
-                seen_hidden = seen_hidden or bool(hidden(folder))
-                time.sleep(0.02)
+            process = subprocess.Popen(["timeout", "--preserve-status", "-s", "TERM", str(4 * LIMIT), args.app,
+                                        "--demo", "--hold", "1", "--quiet", "--save", folder],
+                                       env=run_env, stderr=subprocess.PIPE, text=True)
+            # timeout makes a process group of its own, the program in it: a failed run ends both.
+            try:
+                def growing():
+                    """The temporaries the program holds open once a picture is saved whole."""
+                    check(process.poll() is None, f"{label}: the demo ended by itself with status {process.poll()}")
+                    with open(f"/proc/{process.pid}/task/{process.pid}/children") as f:
+                        program = f.read().split()
+                    names = os.listdir(folder)
+                    pairs = {n[:-4] for n in names if n.endswith(".png")} & {n[:-4] for n in names if n.endswith(".gif")}
+                    if not program or not pairs:
+                        return None
+                    temporaries = [n for n in open_in(program[0], folder) if n not in names or n.startswith(".")]
+                    return [n for n in temporaries if n.startswith(".") == bool(preload)]
+
+                wait_for(growing, LIMIT, lambda: f"{label}: a picture saved and the next one growing in a "
+                                                 f"{'hidden' if preload else 'unnamed'} temporary (the folder holds "
+                                                 f"{sorted(os.listdir(folder))})", interval=0.02)
+                process.send_signal(signal.SIGTERM)
+                process.wait(timeout=LIMIT)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{label}: the demo still runs {LIMIT} s after SIGTERM")
+            finally:
+                if process.poll() is None:
+                    os.killpg(process.pid, signal.SIGKILL)
+                    process.wait()
             err = process.stderr.read()
             check(process.returncode == 143, f"{label}: status {process.returncode}, stderr {err!r}")
             lines = program_lines(err)
             check(lines[-1:] == ["fogloom: stopped by SIGTERM"], f"{label}: stderr {err!r}")
-            if preload:
-                check(seen_hidden, f"{label}: no hidden temporary was ever seen")
             names = sorted(os.listdir(folder))
             check(not hidden(folder), f"{label}: left {names}")
             pngs = [n[:-4] for n in names if n.endswith(".png")]

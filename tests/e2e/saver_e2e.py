@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import e2e  # noqa: E402
 import harness  # noqa: E402
 from e2e import Dump  # noqa: E402
-from harness import Failure, check, wait_for  # noqa: E402
+from harness import LIMIT, Failure, check, wait_for  # noqa: E402
 
 WIDTH, HEIGHT = e2e.WIDTH, e2e.HEIGHT
 HOST_BACKGROUND = (0x33, 0x66, 0x99)  # host_window's own colour
@@ -40,7 +40,12 @@ class Display:
         self.xvfb, number = e2e.start_xvfb(desktop)
         self.env = e2e.changed(os.environ, {"DISPLAY": f":{number}", "WAYLAND_DISPLAY": None,
                                             "XSCREENSAVER_WINDOW": None})
-        self.wm = e2e.start_openbox(self.env) if wm else None
+        self.wm = None
+        try:
+            self.wm = e2e.start_openbox(self.env) if wm else None
+        except BaseException:
+            self.close()
+            raise
 
     def run(self, *args, check_rc=True):
         return e2e.command(self.env, *args, check_rc=check_rc)
@@ -86,8 +91,8 @@ class Host:
     def __init__(self, display, tool, width, height, *visual):
         self.process = subprocess.Popen([tool, str(width), str(height), *visual], env=display.env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline().split()
-        check(len(line) == 2, "host_window did not start")
+        line = harness.read_line(self.process.stdout, LIMIT, "host_window to show its window").split()
+        check(len(line) == 2, f"host_window said {line!r}")
         self.window, self.pixmap = (int(v, 16) for v in line)
 
     def command(self, text):
@@ -105,14 +110,14 @@ class Host:
                 self.process.wait()
 
 
-def ended(app, what, timeout=10):
+def ended(app, what, timeout=LIMIT):
     """The program's status and stderr once it has ended."""
     try:
         rc = app.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         app.kill()
         app.wait()
-        raise Failure(f"{what}: the program did not end")
+        raise Failure(f"{what}: the program did not end within {timeout:g} s")
     out, err = app.stdout.read().decode(errors="replace"), app.stderr.read().decode(errors="replace")
     check(out == "", f"{what}: stdout {out!r}")
     return rc, err
@@ -156,17 +161,18 @@ def shows_picture(display, window, picture_path, size):
     return None
 
 
-def wait_until_shown(display, window, picture_path, size, what):
+def wait_until_shown(display, window, picture_path, size, what, app=None):
+    """Waits until the window (the root without one) shows the picture exactly; with `app`,
+    a Failure as soon as the program has ended."""
     last = [None]
 
     def shown():
+        if app is not None:
+            check(app.poll() is None, f"{what}: the program ended with status {app.poll()}")
         last[0] = shows_picture(display, window, picture_path, size)
         return last[0] is None
 
-    try:
-        wait_for(shown, 10, what, interval=0.2)
-    except Failure:
-        raise Failure(f"{what}: {last[0]}")
+    wait_for(shown, LIMIT, lambda: f"{what}: {last[0]}", interval=0.2)
 
 
 def saved_picture(folder, app):
@@ -176,7 +182,7 @@ def saved_picture(folder, app):
         names = sorted(os.listdir(folder))
         pngs = [n for n in names if n.endswith(".png")]
         return os.path.join(folder, pngs[0]) if pngs and any(n.endswith(".gif") for n in names) else None
-    return wait_for(found, 30, "the first picture to be saved", interval=0.1)
+    return wait_for(found, LIMIT, "the first picture to be saved", interval=0.1)
 
 
 @SCENARIOS("hosted-openbox", wm=True)
@@ -305,9 +311,18 @@ def scenario_host_sizes(args):
     averaged, centred on black. A 32-bit window with alpha: every pixel opaque. A wall of
     7680 x 4320, and the largest window X11 has (32767 x 32767): memory for the picture at
     8x alone, given back when the window shrinks to 300 x 500. A display server that stops
-    answering: SIGTERM still ends the program promptly, status 0."""
+    answering: SIGTERM still ends the program, status 0, without waiting for it."""
     display = Display()
     try:
+        def drawn_black(host):
+            """Whether the host's window, as far as the screen shows it, is black: the program
+            has drawn in it at its size, the picture lying beyond the screen. After each change
+            of size the server fills the window with the host's own colour again."""
+            left, top = (int(v) for v in display.state(host.window)[0][:2])
+            dump = display.dump()
+            return all(dump.pixel(x, y) == (0, 0, 0)
+                       for y in range(top, display.desktop[1], 16) for x in range(left, display.desktop[0], 16))
+
         def run_in(width, height, what, visual=()):
             host = Host(display, args.host_tool, width, height, *visual)
             folder = tempfile.TemporaryDirectory()
@@ -324,10 +339,7 @@ def scenario_host_sizes(args):
                 def shown():
                     last[0] = shows_shrunk(display, host.window, expected, (width, height))
                     return last[0] is None
-                try:
-                    wait_for(shown, 10, what, interval=0.2)
-                except Failure:
-                    raise Failure(f"{what}: {last[0]}")
+                wait_for(shown, LIMIT, lambda: f"{what}: {last[0]}", interval=0.2)
                 app.send_signal(signal.SIGTERM)
                 rc, err = ended(app, what)
                 check(rc == 0 and err == "", f"{what}: status {rc}, stderr {err!r}")
@@ -355,7 +367,7 @@ def scenario_host_sizes(args):
         sanitized = os.environ.get("FOGLOOM_SANITIZED")
         host, folder, app, picture = run_in(7680, 4320, what)
         try:
-            time.sleep(1)
+            wait_for(lambda: drawn_black(host), LIMIT, f"{what}: black on the screen's part of it")
             wall = resident_kb(app)
             # The picture at 8x is 2176 x 3840 pixels, 33 MB; the window's 132 MB are not kept.
             check(sanitized or wall < 100_000, f"{what}: {wall} kB resident")
@@ -365,9 +377,10 @@ def scenario_host_sizes(args):
             check(sanitized or small < wall - 25_000,
                   f"{what}: {wall} kB resident, still {small} kB once shrunk to 300 x 500")
             host.command("size 32767 32767")
-            time.sleep(2)
-            largest = resident_kb(app)
+            wait_for(lambda: app.poll() is not None or drawn_black(host), LIMIT,
+                     "32767 x 32767: black on the screen's part of it")
             check(app.poll() is None, f"32767 x 32767: the program ended with {app.poll()}")
+            largest = resident_kb(app)
             check(sanitized or largest < 100_000, f"32767 x 32767: {largest} kB resident")
             print(f"resident: {wall} kB at 7680 x 4320, {small} kB at 300 x 500, {largest} kB at 32767 x 32767"
                   + (f" (under the {sanitized} sanitizer: not judged)" if sanitized else ""))
@@ -385,9 +398,9 @@ def scenario_host_sizes(args):
             wait_until_shown(display, host.window, picture, (700, 600), what)
             display.xvfb.send_signal(signal.SIGSTOP)
             try:
-                time.sleep(0.5)
+                time.sleep(0.5)  # the program's next requests go unanswered meanwhile
                 app.send_signal(signal.SIGTERM)
-                rc, err = ended(app, what, timeout=5)
+                rc, err = ended(app, what)
                 check(rc == 0 and err == "", f"{what}: status {rc}, stderr {err!r}")
             finally:
                 display.xvfb.send_signal(signal.SIGCONT)
@@ -415,7 +428,7 @@ def scenario_host_destroyed(args):
                         saved_picture(folder, app)
                     else:
                         # Black around the picture: the program has drawn in the window.
-                        wait_for(lambda: display.dump(host.window).pixel(0, 0) == (0, 0, 0), 10,
+                        wait_for(lambda: display.dump(host.window).pixel(0, 0) == (0, 0, 0), LIMIT,
                                  f"{what}: the first drawing")
                     host.command("destroy")
                     rc, err = ended(app, what)
@@ -444,10 +457,9 @@ def scenario_host_unmapped(args):
             host.command("unmap")
             check(display.state(host.window)[0][4] == "IsUnMapped", f"the host is {display.state(host.window)}")
             host.command("size 1200 1100")
-            time.sleep(0.5)
-            check(app.poll() is None, f"the program ended while its window was unmapped: {app.poll()}")
+            time.sleep(0.5)  # a while unmapped, at the new size, before the host shows it again
             host.command("map")
-            wait_until_shown(display, host.window, picture, (1200, 1100), "once the host is mapped again")
+            wait_until_shown(display, host.window, picture, (1200, 1100), "once the host is mapped again", app)
     finally:
         if app is not None:
             stop(app)
@@ -551,7 +563,7 @@ def scenario_readme_example(args):
                 greys = {dump.pixel(left + x, top + y) for y in range(0, HEIGHT, 3) for x in range(0, WIDTH, 3)}
                 return all(r == g == b for r, g, b in greys) and len(greys) > 10
 
-            wait_for(drawn, 20, "grey shapes centred on black in the host's window", interval=0.2)
+            wait_for(drawn, LIMIT, "grey shapes centred on black in the host's window", interval=0.2)
             app.send_signal(signal.SIGTERM)
             rc, err = ended(app, "the example")
             check(rc == 0 and err == "", f"status {rc}, stderr {err!r}")
@@ -569,22 +581,29 @@ def scenario_pointer_ends_fullscreen(args, wm=False):
     the mouse further ends it with status 0."""
     desktop = (1024, 768)
     view = (1, (desktop[0] - WIDTH) // 2, (desktop[1] - HEIGHT) // 2)
-    session = e2e.Session(args.app, "", args=("--fullscreen", "--demo", "--hold", "60", "--quiet"), wm=wm,
+    session = e2e.Session(args.app, "", args=("--fullscreen", "--demo", "--hold", "2", "--quiet"), wm=wm,
                           desktop=desktop, view=view)
     try:
         window = session.window()
-        e2e.picture_finished(session, window)
+        first = e2e.sample(e2e.picture_finished(session, window))
         for dx, dy in ((1, 0), (-1, 1), (2, 0), (-2, -1), (0, 2), (1, -2)):
             session.run("xdotool", "mousemove_relative", "--", str(dx), str(dy))
-            time.sleep(0.1)
-        time.sleep(1)
-        check(session.app.poll() is None, f"a jitter ended the show: status {session.app.poll()}")
-        check(session.windows() == [window], "the show's window went")
+            time.sleep(0.1)  # a hand resting on the mouse, a moment between its twitches
+
+        def running(what):
+            check(session.app.poll() is None, f"{what}: status {session.app.poll()}")
+
+        # The next picture, begun and finished after the jitter: the show looked at the pointer
+        # all along, and the jitter was no move.
+        wait_for(lambda: session.app.poll() is not None or
+                 (shot := session.shot(window)) is not None and e2e.sample(shot) != first,
+                 LIMIT, "the next picture after the jitter")
+        running("a jitter ended the show")
+        e2e.picture_finished(session, window)
+        running("a jitter ended the show, a picture later")
+        check(session.windows() == [window], f"the show's window went: windows {session.windows()}, not {window}")
         session.run("xdotool", "mousemove_relative", "--", "40", "0")
-        try:
-            rc = session.app.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            raise Failure("moving the mouse 40 pixels did not end the show")
+        rc = session.ended("moving the mouse 40 pixels")
         check(rc == 0, f"exit status {rc}")
     finally:
         session.finish()

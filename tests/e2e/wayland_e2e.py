@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import e2e  # noqa: E402
 import harness  # noqa: E402
 from e2e import HEIGHT, TITLE, WIDTH, picture_finished  # noqa: E402
-from harness import Failure, check, wait_for  # noqa: E402
+from harness import LIMIT, Failure, check, wait_for  # noqa: E402
 
 SOCKET = "fogloom-e2e"
 SPARE = 64
@@ -73,18 +73,22 @@ class WaylandSession:
             env=self.x_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.wayland_env = {k: v for k, v in self.x_env.items() if k != "DISPLAY"}
         self.wayland_env.update(WAYLAND_DISPLAY=SOCKET, SDL_VIDEODRIVER="wayland")
-        wait_for(lambda: self.weston.poll() is None and "Output 0" in self.scene_graph(), 20, "weston to answer")
-        self.output = wait_for(self.output_window, 10, "weston's output window")
+        wait_for(lambda: self.running() and "Output 0" in self.scene_graph(), LIMIT, "weston to answer")
+        self.output = wait_for(self.output_window, LIMIT, "weston's output window")
         # Weston draws its cursor where the pointer left its output: over the panel, where no
         # window of the program goes but a fullscreen one.
         self.x("xdotool", "mousemove", "8", "8")
-        wait_for(lambda: all(v < 16 for v in self.cursor()[:2]), 10, "weston's cursor over the panel")
+        wait_for(lambda: all(v < 16 for v in self.cursor()[:2]), LIMIT, "weston's cursor over the panel")
         self.x("xdotool", "mousemove", str(desktop[0] + SPARE // 2), "10")
         self.x("xdotool", "windowfocus", "--sync", str(self.output))
         if before is not None:
             before(self)
         self.app = subprocess.Popen([app, *args], env=e2e.changed(self.wayland_env, extra_env),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def running(self):
+        check(self.weston.poll() is None, f"weston ended with status {self.weston.poll()}")
+        return True
 
     def close(self):
         for process in (self.app, self.weston, self.xvfb):
@@ -114,6 +118,7 @@ class WaylandSession:
         return result.stdout
 
     def key(self, *keys):
+        """Types `keys` one after another, a moment apart as a person types them."""
         for k in keys:
             self.x("xdotool", "key", k)
             time.sleep(0.05)
@@ -130,7 +135,7 @@ class WaylandSession:
     def toplevels(self):
         return [Toplevel(m) for m in TOPLEVEL.finditer(self.scene_graph())]
 
-    def window(self, old=None, size=(WIDTH, HEIGHT), timeout=10):
+    def window(self, old=None, size=(WIDTH, HEIGHT), timeout=LIMIT):
         """The program's one top-level window (other than surface `old`) once it has `size`."""
         def find():
             check(self.app.poll() is None, f"the program ended early with status {self.app.poll()}")
@@ -138,7 +143,17 @@ class WaylandSession:
             if len(found) == 1 and found[0].surface != old and found[0].place[2:] == size:
                 return found[0]
             return None
-        return wait_for(find, timeout, "the program's window in weston's scene graph", interval=0.2)
+        return wait_for(find, timeout, lambda: f"the program's window, {size[0]} x {size[1]}, in weston's scene graph "
+                                               f"(it holds {[(t.app_id, t.place) for t in self.toplevels()]})",
+                        interval=0.2)
+
+    def ended(self, what, timeout=LIMIT):
+        """The program's exit status once it has ended; a Failure when it still runs after
+        `timeout` seconds."""
+        try:
+            return self.app.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program still runs {timeout:g} s after {what}")
 
     def cursor(self):
         """Where weston draws the pointer into its output: (left, top, right, bottom), right and
@@ -185,13 +200,15 @@ def scenario_wayland(args):
     try:
         window = session.window()
         check(window.title == TITLE, f"title {window.title!r}")
-        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
-        time.sleep(1.0)
-        check(session.app.poll() is None, f"the 7 held from before the start ended the program: {session.app.poll()}")
+        wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
+        time.sleep(1.0)  # held on the menu for a second: dozens of repeats
         session.x("xdotool", "keyup", "7")
-        check(on_shape_menu(session, window), "the 7 held from before the start moved the menu on")
+        # A 3 after the release must bring the layer menu: by then the program has taken every
+        # repeat and the release, none of them a 7.
         session.key("3")
-        wait_for(lambda: on_layer_menu(session, window), 10, "the layer menu")
+        wait_for(lambda: session.app.poll() is not None or on_layer_menu(session, window), LIMIT,
+                 "the layer menu after a 3 typed once the 7 held from before the start was released")
+        check(session.app.poll() is None, f"the 7 held from before the start ended the program: {session.app.poll()}")
         session.key("1")
         picture = session.window(old=window.surface)
         check(picture.title == TITLE, f"the picture's title {picture.title!r}")
@@ -201,9 +218,9 @@ def scenario_wayland(args):
         check(len(greys) > 2, "the picture shows shapes")
         session.key("space")
         menu = session.window(old=picture.surface)
-        wait_for(lambda: on_shape_menu(session, menu), 10, "the next turn's shape menu")
+        wait_for(lambda: on_shape_menu(session, menu), LIMIT, "the next turn's shape menu")
         session.key("7")
-        rc = session.app.wait(timeout=10)
+        rc = session.ended("item 7 of the shape menu")
         err = session.stderr_text()
         check(rc == 0, f"exit status {rc}, stderr {err!r}")
         said = [line for line in err.splitlines() if not line.startswith("fogloom: no sound device")]
@@ -252,20 +269,20 @@ def scenario_wayland_fullscreen(args):
             window = session.window(size=desktop, old=None if what == "the menu" else window.surface)
             check(window.place == (0, 0, *desktop), f"{what}: the window is at {window.place}")
             if what == "the menu":
-                wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+                wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
             else:
                 picture_finished(session, window)
             screen = check_output(session.dump(), session.cursor(), scale, left, top)
             if what == "the menu":
                 e2e.check_menu_cells(screen)
                 session.key("3")
-                wait_for(lambda: on_layer_menu(session, window), 10, "the layer menu")
+                wait_for(lambda: on_layer_menu(session, window), LIMIT, "the layer menu")
                 session.key("1")
         session.key("space")
         menu = session.window(size=desktop, old=window.surface)
-        wait_for(lambda: on_shape_menu(session, menu), 10, "the next turn's shape menu")
+        wait_for(lambda: on_shape_menu(session, menu), LIMIT, "the next turn's shape menu")
         session.key("7")
-        check(session.app.wait(timeout=10) == 0, "exit status after item 7")
+        check(session.ended("item 7 of the shape menu") == 0, "exit status after item 7")
     finally:
         session.close()
 
@@ -277,16 +294,26 @@ def scenario_wayland_demo_pointer(args):
     is no move, and the demo goes on. Moving the pointer over the window then ends the demo,
     status 0."""
     desktop = (1280, 1024)
+    scale = 2
     session = WaylandSession(args.app, args=("--fullscreen", "--demo", "--quiet", "--seed", "7"), desktop=desktop)
+    session.view = (scale, (desktop[0] - scale * WIDTH) // 2, (desktop[1] - scale * HEIGHT) // 2)
     try:
-        session.window(size=desktop)
-        time.sleep(4)
-        if session.app.poll() is not None:
-            raise Failure(f"the demo ended by itself: status {session.app.poll()}, stderr {session.stderr_text()!r}")
+        window = session.window(size=desktop)
+
+        def shoot():
+            if session.app.poll() is not None:
+                raise Failure(f"the demo ended by itself: status {session.app.poll()}, "
+                              f"stderr {session.stderr_text()!r}")
+            return session.shot(window)
+
+        # The first picture drawn to its end, the pointer resting where it was all along: the
+        # demo looked for a move throughout, and saw none.
+        e2e.settled(shoot)
+        shoot()
         for step in range(1, 6):
             session.x("xdotool", "mousemove", str(100 + 40 * step), "300")
-            time.sleep(0.05)
-        rc = session.app.wait(timeout=10)
+            time.sleep(0.05)  # a hand moving the mouse, a step at a time
+        rc = session.ended("the pointer moved over the window")
         check(rc == 0, f"moving the pointer: status {rc}, stderr {session.stderr_text()!r}")
     finally:
         session.close()
@@ -302,13 +329,13 @@ def scenario_wayland_scale(args):
     session.view = (scale, 0, 0)
     try:
         window = session.window(size=(WIDTH * scale, HEIGHT * scale))
-        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
         dump = session.dump()
         x, y = window.place[:2]
         e2e.check_blocks(dump, scale, x, y)
         e2e.check_menu_cells(lambda px, py: dump.pixel(x + scale * px, y + scale * py))
         session.key("7")
-        check(session.app.wait(timeout=10) == 0, "exit status after item 7")
+        check(session.ended("item 7 of the shape menu") == 0, "exit status after item 7")
     finally:
         session.close()
 
@@ -344,7 +371,7 @@ def scenario_wayland_messages(args):
     session = WaylandSession(args.app)
     try:
         window = session.window()
-        wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu")
+        wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
         session.weston.terminate()
         # Generous deadlines: on a loaded machine both take their time.
         try:
@@ -373,9 +400,9 @@ def scenario_wayland_messages(args):
                                                       "XAUTHORITY": os.path.join(folder, "none")})
         try:
             window = session.window()
-            wait_for(lambda: on_shape_menu(session, window), 10, "the shape menu beside a refusing X display")
+            wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu beside a refusing X display")
             session.key("7")
-            rc = session.app.wait(timeout=10)
+            rc = session.ended("item 7 of the shape menu")
             err = session.stderr_text()
             said = [line for line in err.splitlines() if not line.startswith("fogloom: no sound device")]
             check((rc, said) == (0, []), f"beside a refusing X display: status {rc}, stderr {err!r}")

@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import e2e  # noqa: E402
 import harness  # noqa: E402
 from e2e import Dump  # noqa: E402
-from harness import Failure, check, wait_for  # noqa: E402
+from harness import LIMIT, Failure, check, wait_for  # noqa: E402
 
 WIDTH, HEIGHT = e2e.WIDTH, e2e.HEIGHT
 DESKTOP = (1024, 768)
@@ -161,14 +161,14 @@ def takes_sigterm(pid):
     return any(int(fields[k], 16) >> (signal.SIGTERM - 1) & 1 for k in ("SigBlk", "SigCgt"))
 
 
-def started(program, what, timeout=20):
+def started(program, what, timeout=LIMIT):
     """The one process that runs `program`, once there is one."""
     pids = wait_for(lambda: fogloom_processes(program), timeout, what, interval=0.1)
     check(len(pids) == 1, f"{what}: {len(pids)} processes run {program}")
     return pids[0]
 
 
-def end_status(pid, what, timeout=15):
+def end_status(pid, what, timeout=LIMIT):
     """How a display mode ends: its exit status, read here once its framework has gone and left
     it to this process, or None when the framework collected it itself. A Failure when it is
     still running after `timeout` seconds."""
@@ -182,7 +182,16 @@ def end_status(pid, what, timeout=15):
             if not os.path.exists(f"/proc/{pid}"):
                 return None
         time.sleep(0.05)
-    raise Failure(f"{what}: fogloom (pid {pid}) is still running")
+    raise Failure(f"{what}: fogloom (pid {pid}) is still running after {timeout:g} s")
+
+
+def waited(process, what):
+    """The process's exit status once it has ended; a Failure naming `what` when it still runs
+    after the limit."""
+    try:
+        return process.wait(timeout=LIMIT)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{what} still runs {LIMIT} s after it was told to end")
 
 
 def adopt_orphans():
@@ -228,7 +237,7 @@ def shows_shapes(display, window, size):
         return dump
 
     try:
-        return wait_for(shapes, 20, "grey shapes on black", interval=0.25)
+        return wait_for(shapes, LIMIT, "grey shapes on black", interval=0.25)
     except Failure:
         raise Failure(f"no grey shapes on black: {last[0]}")
 
@@ -239,12 +248,15 @@ def picture(dump, area):
 
 
 def check_changes(display, window, first, size, what):
-    """A dump a few seconds after `first` shows other shapes: the pictures grow."""
+    """A later dump than `first` shows other shapes, greys only: the pictures grow."""
     area = picture_area(first, size)
-    time.sleep(3)
-    later = display.dump(window)
-    check(greys_in(later, area) is not None, f"{what}: not only greys three seconds later")
-    check(picture(later, area) != picture(first, area), f"{what}: the picture did not change in three seconds")
+
+    def changed():
+        later = display.dump(window)
+        check(greys_in(later, area) is not None, f"{what}: not only greys once the picture changed")
+        return picture(later, area) != picture(first, area)
+
+    wait_for(changed, LIMIT, f"{what}: the picture to change", interval=0.25)
 
 
 def read_log(path):
@@ -336,13 +348,13 @@ def scenario_launcher(args):
                 app = subprocess.Popen([hack, *given], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 try:
                     wait_for(lambda: app.poll() is not None or
-                             os.path.realpath(f"/proc/{app.pid}/exe") == program, 10, f"{what}: fogloom")
+                             os.path.realpath(f"/proc/{app.pid}/exe") == program, LIMIT, f"{what}: fogloom")
                     if app.poll() is not None:
                         raise Failure(f"{what}: ended with status {app.poll()}: {app.stderr.read()!r}")
                     check(arguments(app.pid) == expected, f"{what}: fogloom {arguments(app.pid)}, not {expected}")
-                    wait_for(lambda: takes_sigterm(app.pid), 10, f"{what}: fogloom to take SIGTERM over")
+                    wait_for(lambda: takes_sigterm(app.pid), LIMIT, f"{what}: fogloom to take SIGTERM over")
                     app.send_signal(signal.SIGTERM)
-                    rc = app.wait(timeout=10)
+                    rc = app.wait(timeout=LIMIT)
                     out, err = app.stdout.read(), app.stderr.read()
                     check(rc == 0 and out == b"" and err == b"", f"{what}: status {rc}, stdout {out!r}, stderr {err!r}")
                 finally:
@@ -384,7 +396,8 @@ def scenario_daemon(args):
                 def said():
                     return tail(read_log(log_path))
 
-                wait_for(lambda: daemon.poll() is None and ask("-version").returncode == 0, 20, "xscreensaver to answer")
+                wait_for(lambda: daemon.poll() is None and ask("-version").returncode == 0, LIMIT,
+                         "xscreensaver to answer")
                 before = display.dump()
                 check(ask("-activate").returncode == 0, f"xscreensaver-command -activate failed:\n{said()}")
                 try:
@@ -408,10 +421,10 @@ def scenario_daemon(args):
                 check(ask("-deactivate").returncode == 0, f"xscreensaver-command -deactivate failed:\n{said()}")
                 status = end_status(pid, "deactivated")
                 check(status == 0, f"fogloom ended with status {status}:\n{said()}")
-                wait_for(lambda: display.dump().pixels == before.pixels, 10, "the screen as it was before")
+                wait_for(lambda: display.dump().pixels == before.pixels, LIMIT, "the screen as it was before")
 
                 check(ask("-exit").returncode == 0, f"xscreensaver-command -exit failed:\n{said()}")
-                rc = daemon.wait(timeout=20)
+                rc = waited(daemon, "xscreensaver")
                 check(rc == 0, f"xscreensaver ended with status {rc}:\n{said()}")
                 check(fogloom_processes(program) == [], f"fogloom runs on after xscreensaver: {fogloom_processes(program)}")
                 log_text = read_log(log_path)
@@ -477,7 +490,7 @@ def scenario_settings_preview(args):
                     return tail(read_log(log_path), 25)
 
                 try:
-                    pid = started(program, "fogloom in the settings' preview", timeout=30)
+                    pid = started(program, "fogloom in the settings' preview")
                 except Failure as failure:
                     raise Failure(f"{failure}\n{said()}")
                 log_text = read_log(log_path)
@@ -498,7 +511,7 @@ def scenario_settings_preview(args):
                 check_changes(display, window, shown, size, "the preview")
 
                 settings.terminate()
-                settings.wait(timeout=20)
+                waited(settings, "xscreensaver-settings")
                 check(settings.returncode == -signal.SIGTERM, f"xscreensaver-settings ended with {settings.returncode}")
                 status = end_status(pid, "the settings closed")
                 check(status == 0, f"fogloom ended with status {status}:\n{said()}")
