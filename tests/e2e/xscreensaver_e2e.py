@@ -162,10 +162,19 @@ def takes_sigterm(pid):
 
 
 def started(program, what, timeout=LIMIT):
-    """The one process that runs `program`, once there is one."""
-    pids = wait_for(lambda: fogloom_processes(program), timeout, what, interval=0.1)
-    check(len(pids) == 1, f"{what}: {len(pids)} processes run {program}")
-    return pids[0]
+    """The one process that runs `program`, once there is exactly one. xscreensaver-settings
+    starts its preview again as the preview's window settles, and the one it ended may still
+    be leaving beside the new one for a moment; two or more that stay are a fault."""
+    seen = []
+
+    def one():
+        seen[:] = fogloom_processes(program)
+        return seen[0] if len(seen) == 1 else None
+
+    try:
+        return wait_for(one, timeout, what, interval=0.1)
+    except Failure:
+        raise Failure(f"{what}: {len(seen)} processes run {program} after {timeout} s")
 
 
 def end_status(pid, what, timeout=LIMIT):
