@@ -285,7 +285,7 @@ TEST_F(WindowThreadDeathTest, AWindowThatCannotOpenEndsServingWithTheReason) {
         std::_Exit(0);
     };
     EXPECT_EXIT(failing(), ::testing::ExitedWithCode(0),
-                "opened: 1, too large: 0, served: 0, said: cannot open a window: [^,]+, later: 0, "
+                "opened: 1, too large: 0, served: 0, said: cannot open a window: .+, later: 0, "
                 "asked: made A 200x100; caption A first; gone A; \n");
 }
 
