@@ -19,6 +19,9 @@ const site = path.resolve(process.env.FOGLOOM_SITE ?? path.join(root, 'build-web
 const build = path.resolve(process.env.FOGLOOM_BUILD ?? path.join(root, 'build'));
 const Width = 272;
 const Height = 480;
+// The one limit, in seconds, of a wait for something the page or the server must do: long
+// enough for a machine busy with other builds. A wait that ends sooner is no failure.
+const Limit = 90;
 
 let server;
 let browser;
@@ -37,7 +40,8 @@ function freePort() {
 }
 
 async function waitForServer(url) {
-  for (let i = 0; i < 100; ++i) {
+  const end = Date.now() + Limit * 1000;
+  while (Date.now() < end) {
     try {
       const response = await fetch(url);
       if (response.ok) return response;
@@ -46,7 +50,7 @@ async function waitForServer(url) {
     }
     await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error(`nothing answered at ${url}`);
+  throw new Error(`timed out waiting for the server to answer at ${url} (${Limit} s)`);
 }
 
 before(async () => {
@@ -187,14 +191,14 @@ async function open(query, screens = {}, watch = null, on = browser, { viewport 
   return page;
 }
 
-async function waitFor(what, check, seconds = 20) {
+async function waitFor(what, check, seconds = Limit) {
   const end = Date.now() + seconds * 1000;
   while (Date.now() < end) {
     const value = await check();
     if (value !== null && value !== false && value !== undefined) return value;
     await new Promise((r) => setTimeout(r, 25));
   }
-  throw new Error(`timed out waiting for ${what}`);
+  throw new Error(`timed out waiting for ${what} (${seconds} s)`);
 }
 
 // Waits until the canvas shows the screen `name` (its text cells alone with `textOnly`).
@@ -279,7 +283,6 @@ test('the demo paints picture after picture with no key, and sounds the tone aft
       const h = await page.evaluate(() => window.heard);
       return h.first >= 0 && h.samples > h.last + 4096 ? h : null;
     },
-    60,
   );
   assert.equal(heard.last - heard.first + 1 + 2, heard.rate / 4, `a tone of ${heard.rate / 4} samples at ${heard.rate} Hz`);
   assert.deepEqual(page.problems, []);
@@ -303,16 +306,19 @@ test('a browser that holds sound back until a gesture plays the tone after the f
       (await cdp.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true, userGesture: false }))
         .result.value;
     await waitFor('the shape menu', () => look("window.differentCells('shape', true) === 0"));
-    // The premise: before the key, this browser keeps a new AudioContext suspended.
+    // The premise: this browser holds sound back until a gesture. An AudioContext made before
+    // the first key stays suspended, while one made after it runs: once that one runs, the one
+    // made earlier, which a browser that holds nothing back would have started first, has not.
+    await look('window.madeBefore = new AudioContext(), true');
+    await page.keyboard.type('3');
+    await look('window.madeAfter = new AudioContext(), true');
+    await waitFor('an AudioContext made after the first key to run', () => look("window.madeAfter.state === 'running'"));
     const before = await look(`(async () => {
-      const context = new AudioContext();
-      await new Promise((r) => setTimeout(r, 100));
-      const state = context.state;
-      await context.close();
+      const state = window.madeBefore.state;
+      await Promise.all([window.madeBefore.close(), window.madeAfter.close()]);
       return state;
     })()`);
     assert.equal(before, 'suspended', 'the browser holds sound back before a gesture');
-    await page.keyboard.type('3');
     await page.keyboard.type('1');
     const heard = await waitFor(
       'a whole tone',
@@ -320,7 +326,6 @@ test('a browser that holds sound back until a gesture plays the tone after the f
         const h = await page.evaluate(() => window.heard);
         return h.first >= 0 && h.samples > h.last + 4096 ? h : null;
       },
-      60,
     );
     assert.equal(heard.last - heard.first + 1 + 2, heard.rate / 4, `a tone of ${heard.rate / 4} samples at ${heard.rate} Hz`);
     assert.deepEqual(page.problems, []);
@@ -493,18 +498,22 @@ test('on a phone a tap on a menu line picks it, and a tap on the finished pictur
   const page = await open('?seed=7&quiet', { shape: menus.shape, layer: menus.layer, picture }, null, browser, { viewport: phone });
   await waitForScreen(page, 'shape', 'the shape menu');
   assert.match(await page.evaluate(() => document.getElementById('hint').textContent), /^Tap a menu line/);
-  // A tap on the title line picks nothing.
+  // A tap on the title line picks nothing: the taps after it pick, in the order they came,
+  // "3. Squares" on row 7 and "1. 10" on row 6, and the picture offered is theirs.
   let at = await rowCentre(page, 2);
   await page.touchscreen.tap(at.x, at.y);
-  await new Promise((r) => setTimeout(r, 300));
-  assert.equal(await page.evaluate(() => window.differentCells('shape', true)), 0, 'still the shape menu');
-  // "3. Squares" is on row 7, "1. 10" on row 6.
   at = await rowCentre(page, 7);
   await page.touchscreen.tap(at.x, at.y);
   await waitForScreen(page, 'layer', 'the layer menu');
   at = await rowCentre(page, 6);
   await page.touchscreen.tap(at.x, at.y);
-  await waitFor('the picture to be offered', () => page.evaluate(() => getComputedStyle(document.getElementById('save')).display !== 'none'));
+  const offered = await waitFor('the picture to be offered', () =>
+    page.evaluate(() => {
+      const save = document.getElementById('save');
+      return getComputedStyle(save).display !== 'none' && save.download;
+    }),
+  );
+  assert.match(offered, /-squares-10\.png$/, 'the tap on the title line picked nothing');
   assert.equal(await page.evaluate(() => window.differentCells('picture', false)), 0, "the canvas shows fogloom-render's pixels");
   // The screen fits the phone whole, above the line at the foot.
   const place = await page.evaluate(() => {
@@ -555,6 +564,8 @@ test('a tap that ends the demo, again and again, leaves the ended page and no er
     for (let i = 0; i < 8; ++i) {
       const page = await open('?demo&hold=3&seed=3&quiet', {}, null, browser, way.options);
       await layersComing(page);
+      // The tap comes a little later each time, to meet the demo at another point of its
+      // work; no check rests on the pause: each tap must end the demo all the same.
       await new Promise((r) => setTimeout(r, 50 * i));
       await way.press(page, await rowCentre(page, 30));
       const which = `${way.name} ${i + 1}`;
@@ -571,7 +582,7 @@ test('a tap that ends the demo, again and again, leaves the ended page and no er
 async function hide(page) {
   const front = await browser.newPage();
   await front.bringToFront();
-  assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+  await waitFor('the tab to be hidden', () => page.evaluate(() => document.visibilityState === 'hidden'));
   return front;
 }
 
@@ -583,7 +594,7 @@ test('a hidden tab draws nothing and sounds nothing while the demo goes on, and 
   const offeredBefore = await demo.evaluate(() => window.offered);
   // The pictures keep their pace out of sight: one finished after another, each held for its
   // second, with nothing drawn and no sound.
-  await waitFor('two pictures finished while hidden', async () => (await demo.evaluate(() => window.offered)) >= offeredBefore + 2, 90);
+  await waitFor('two pictures finished while hidden', async () => (await demo.evaluate(() => window.offered)) >= offeredBefore + 2);
   assert.equal(await demo.evaluate(() => window.drawnWhileHidden), 0, 'nothing drawn while hidden');
   assert.equal(await demo.evaluate(() => window.heard.whileHidden), 0, 'no sound while hidden');
   await front.close();
@@ -598,12 +609,12 @@ test('a hidden tab draws nothing and sounds nothing while the demo goes on, and 
   const picture = await open('?kind=squares&layers=50&seed=7&quiet', { picture: pngPixels(file) });
   await waitFor('the screen', () => picture.evaluate(() => window.canvasRgba() !== null));
   front = await hide(picture);
-  await waitFor('the picture to be finished', () => picture.evaluate(() => getComputedStyle(document.getElementById('save')).display !== 'none'), 90);
+  await waitFor('the picture to be finished', () => picture.evaluate(() => getComputedStyle(document.getElementById('save')).display !== 'none'));
   assert.notEqual(await picture.evaluate(() => window.differentCells('picture', false)), 0, 'not drawn while hidden');
   assert.equal(await picture.evaluate(() => window.drawnWhileHidden), 0, 'nothing drawn while hidden');
   await front.close();
   await picture.bringToFront();
-  await waitFor('the finished picture on the page', () => picture.evaluate(() => window.differentCells('picture', false) === 0), 5);
+  await waitFor('the finished picture on the page', () => picture.evaluate(() => window.differentCells('picture', false) === 0));
   // It still waits for a key, and takes one.
   await picture.keyboard.type('x');
   await waitFor('the shape menu', () => picture.evaluate(() => document.getElementById('said').textContent.includes('Please Choose')));
@@ -675,16 +686,24 @@ test('a keypad digit after a picture is one key: the next turn starts and its me
   await waitForScreen(page, 'layer', 'the layer menu');
   await keypadDigit(page, '1');
   await waitFor('the picture to be offered', () => page.evaluate(() => getComputedStyle(document.getElementById('save')).display !== 'none'));
+  const first = await page.evaluate(() => document.getElementById('save').href);
   await keypadDigit(page, '3');
   await waitForScreen(page, 'shape', 'the shape menu of the next turn');
-  await new Promise((r) => setTimeout(r, 500));
-  assert.equal(await page.evaluate(() => window.differentCells('shape', true)), 0, 'the shape menu still waits');
   // With Num Lock off the keypad's 3 is Page Down: a key after a picture, nothing on a menu.
   await page.keyboard.press('Numpad3');
-  await new Promise((r) => setTimeout(r, 300));
-  assert.equal(await page.evaluate(() => window.differentCells('shape', true)), 0, 'Page Down chooses nothing');
-  await keypadDigit(page, '3');
+  // The keys after these pick, in the order they came: the keypad's 2, triangles, then 1, 10
+  // layers. Had the 3 that ended the wait, or Page Down, picked squares as well, the 2
+  // would have picked the layers, and the picture offered would be another.
+  await keypadDigit(page, '2');
   await waitForScreen(page, 'layer', 'the layer menu of the next turn');
+  await keypadDigit(page, '1');
+  const second = await waitFor('the next picture to be offered', () =>
+    page.evaluate((first) => {
+      const save = document.getElementById('save');
+      return getComputedStyle(save).display !== 'none' && save.href !== first && save.download;
+    }, first),
+  );
+  assert.match(second, /-triangles-10\.png$/, 'the 3 after the picture was one key, and Page Down chose nothing');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
@@ -758,8 +777,14 @@ test('after Save picture the keys go to the screen, and the next picture offers 
   await waitForScreen(page, 'shape', 'the next turn');
   await page.keyboard.type('3');
   await page.keyboard.type('5');
-  await new Promise((r) => setTimeout(r, 400));
-  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('save')).display), 'none', 'none while it draws');
+  // Read at once with what the page says: while it says it paints, no picture is offered.
+  const whileDrawn = await waitFor('the page to say it paints the next picture', () =>
+    page.evaluate(() => {
+      const said = [...document.querySelector('[aria-live]').querySelectorAll('p')].map((p) => p.textContent);
+      return said.join(' ') === 'Painting the picture.' && getComputedStyle(document.getElementById('save')).display;
+    }),
+  );
+  assert.equal(whileDrawn, 'none', 'none while it draws');
   await page.close();
 });
 

@@ -7,7 +7,9 @@
        input; ends with status 0 once it is gone. A line "look" says, as the system holds
        them, the windows in it ("child PROGRAM WIDTHxHEIGHT visible|hidden", PROGRAM the name of
        the program that made it) and the visible top-level windows of the programs other than
-       itself ("top PROGRAM TITLE"), then "end".
+       itself ("top PROGRAM TITLE"), then "end". A line "size WIDTH HEIGHT" makes the window
+       that size, as the settings' dialog would be resized, and says "sized WIDTHxHEIGHT" of
+       its client area then.
 
      screensaver_host.exe settings
        reads the settings window of fogloom.scr /c ("Fogloom Screen Saver Settings") as the
@@ -77,13 +79,26 @@ static void look(void) {
     fflush(stdout);
 }
 
-/* Answers "look" until "close" or the end of standard input, then has the window destroyed. */
+/* Makes the window `width` x `height` (from this thread, the window's own serves the
+   messages it takes) and says the size of its client area. */
+static void resize(int width, int height) {
+    SetWindowPos(preview, NULL, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client;
+    GetClientRect(preview, &client);
+    printf("sized %ldx%ld\n", client.right, client.bottom);
+    fflush(stdout);
+}
+
+/* Answers "look" and "size" until "close" or the end of standard input, then has the window
+   destroyed. */
 static DWORD WINAPI wait_for_close(void* unused) {
     (void)unused;
     char line[64];
     while (fgets(line, sizeof line, stdin) != NULL) {
+        int width, height;
         if (strncmp(line, "close", 5) == 0) break;
         if (strncmp(line, "look", 4) == 0) look();
+        if (sscanf(line, "size %d %d", &width, &height) == 2) resize(width, height);
     }
     PostMessageW(preview, WM_CLOSE, 0, 0);
     return 0;

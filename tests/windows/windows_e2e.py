@@ -6,12 +6,13 @@ prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
   window      fogloom.exe: the exact title; both menus as the Linux program shows them; digits
               typed with Ctrl, Win or AltGr pick nothing, a keypad digit does; the picture of
               3, 1 equals fogloom-render.exe's of the same seed; the tone (1000 Hz, 250 ms) as
-              ALSA's file plugin recorded it; 7 quits with status 0
+              ALSA's file plugin recorded it, and nothing played after it; 7 quits with status 0
   icon        the icon resource of both .exe files is the Linux build's icon at every size, and the
               window's icon is its 32 px image
   manifest    the programs, fogloom.com and fogloom.scr, built and in the zip, carry the manifest of UTF-8,
               long paths and per-monitor DPI awareness
-  alt-f4      under openbox, Alt+F4 with Alt let go before F4: the menu stays, and a digit still picks
+  alt-f4      under openbox, Alt+F4 with Alt let go before F4: the menu stays, and a digit still picks;
+              Alt+3 then picks nothing
   no-sound    with no sound device at all: one notice, the same as on Linux, and the pictures go on
   hosting     --root: not available on Windows; --window-id of no window; each said in one line, status 2
   console     fogloom.com for cmd: a console program that runs fogloom.exe, waits and has its status;
@@ -29,13 +30,14 @@ prefix of scripts/windows-common.sh (scripts/test-windows.sh sets both up):
               left; a temporary left by a kill is hidden
   screensaver fogloom.scr as Windows' Screen Saver settings start it: /s (and -S) full screen on the
               primary display showing grey shapes on black, ended by a key or the mouse moving,
-              status 0; the hold stored in the registry honoured (0: the pictures keep changing,
-              60: the finished picture stays); /p HWND and /p:HWND (and fogloom.exe --window-id
+              status 0; the hold stored in the registry honoured, each finished picture known by
+              its tone (0: the next picture is finished right after; 20: the finished picture
+              stays, then the next comes); /p HWND and /p:HWND (and fogloom.exe --window-id
               HWND) in a 152 x 112 window: a child window of the program covering its client
-              area, no window of its own, still running, and status 0 within seconds of that
-              window going (what the child shows, Wine can't: it draws a window only in the
-              process that made its top-level window); /c shows the stored settings, and Enter
-              stores those changed in it (wine reg query)
+              area, and covering it again once it is made 200 x 150, no window of its own, and
+              status 0 once that window goes (what the child shows, Wine can't: it draws a window
+              only in the process that made its top-level window); /c shows the stored settings,
+              and Enter stores those changed in it (wine reg query)
   zip         the zip: both programs, fogloom.com, fogloom.scr, the README, the copyright notice, every library's licence;
               README.txt is the one for Windows, it and COPYRIGHT.txt UTF-8 with a byte order mark and CRLF
   installer   setup.exe's version resource; the terms page's text (Fogloom's notice, every licence); the
@@ -77,10 +79,36 @@ import render_check  # noqa: E402  its PNG reader
 
 WINE = [os.path.join(ROOT, "scripts", "wine-run.sh")]
 KINDS = ("circles", "triangles", "squares", "rotated-squares", "stars", "hexagons")
+# How long a wait gives a window, a screen, a process or a file before it fails, in seconds:
+# the harnesses' one limit, three times over, as Wine starts programs and draws more slowly
+# than the Linux build does. Only a wait that fails takes it whole.
+LIMIT = 3 * harness.LIMIT
+
+
+def program_named(args):
+    """A command as a person would name it: the program's file name and its arguments."""
+    args = [str(a) for a in args]
+    if args[:len(WINE)] == WINE:
+        args = args[len(WINE):]
+    return " ".join([os.path.basename(args[0]), *args[1:]])
 
 
 def run(args, timeout=120, **kwargs):
-    return subprocess.run(args, capture_output=True, timeout=timeout, **kwargs)
+    try:
+        return subprocess.run(args, capture_output=True, timeout=timeout, **kwargs)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"timed out after {timeout:g} s waiting for {program_named(args)} to end")
+
+
+def exited(process, what, timeout=LIMIT):
+    """The status of `process` once it has ended; a Failure (and the process killed) when it
+    has not within `timeout` seconds."""
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise Failure(f"timed out after {timeout:g} s waiting for {what} to end")
 
 
 def png_pixels(path):
@@ -141,7 +169,7 @@ class WineWindow:
         out = self.xrun("xdotool", "search", "--onlyvisible", "--name", "Fogloom", check_rc=False)
         return [int(w) for w in out.split()]
 
-    def window(self, old=None, timeout=30):
+    def window(self, old=None, timeout=LIMIT):
         def find():
             check(self.app.poll() is None, f"fogloom.exe ended early: status {self.app.poll()}")
             found = [w for w in self.windows() if w != old]
@@ -149,7 +177,11 @@ class WineWindow:
         return wait_for(find, timeout, "fogloom.exe's window" if old is None else "a new window")
 
     def dump(self, window):
-        result = subprocess.run(["xwd", "-id", str(window), "-silent"], env=self.env, capture_output=True, timeout=20)
+        try:
+            result = subprocess.run(["xwd", "-id", str(window), "-silent"], env=self.env, capture_output=True,
+                                    timeout=LIMIT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"xwd of window {window} still ran after {LIMIT} s")
         if result.returncode != 0 or not result.stdout:
             return None
         return e2e.Dump(result.stdout)
@@ -168,14 +200,14 @@ class WineWindow:
     def key(self, window, *keys):
         """Real key presses (XTEST), as a keyboard makes them, into `window`: with no window
         manager to give it the keyboard, a click in it does. (Keys sent to a window as events
-        of their own lose what Wine needs to see AltGr.)"""
+        of their own lose what Wine needs to see AltGr.) The click and the keys come to the
+        window's thread in the order they were made: it is the active window before the first
+        key is read, and the program has the keys in that order too."""
         if getattr(self, "focused", None) != window:
             self.xrun("xdotool", "mousemove", "--window", str(window), "2", "2", "click", "1")
             self.focused = window
-            time.sleep(0.2)
         for k in keys:
             self.xrun("xdotool", "key", k)
-            time.sleep(0.1)
 
     def net_wm_name(self, window):
         out = self.xrun("xprop", "-id", str(window), "-f", "_NET_WM_NAME", "8x", "_NET_WM_NAME").strip()
@@ -221,10 +253,10 @@ def linux_menus(linux_folder):
     session = e2e.Session(os.path.join(linux_folder, "fogloom"), None, args=("--seed", "7", "--quiet"))
     try:
         window = session.window()
-        shape = wait_for(lambda: (lambda s: s if menu_shown(s, "shape") else None)(session.shot(window)), 20,
+        shape = wait_for(lambda: (lambda s: s if menu_shown(s, "shape") else None)(session.shot(window)), LIMIT,
                          "the Linux shape menu")
         session.key("3")
-        layer = wait_for(lambda: (lambda s: s if menu_shown(s, "layer") else None)(session.shot(window)), 20,
+        layer = wait_for(lambda: (lambda s: s if menu_shown(s, "layer") else None)(session.shot(window)), LIMIT,
                          "the Linux layer menu")
         return shape, layer
     finally:
@@ -232,14 +264,33 @@ def linux_menus(linux_folder):
 
 
 def picture_settled(wine, window):
-    return e2e.settled(lambda: wine.client(window), timeout=60, still=1.0)
+    return e2e.settled(lambda: wine.client(window), timeout=LIMIT, still=1.0)
 
 
-def wav_samples(path):
-    """The samples of a mono or multi-channel WAV file as floats of the first channel, and its rate.
-    ALSA's file plugin may write float samples under a header that says 32-bit integers."""
-    with open(path, "rb") as f:
-        data = f.read()
+def tone_recording(path, what, after=None):
+    """The tone's recording once the sound device that played it is closed: its bytes and the
+    time the file was last written. ALSA's file plugin writes the lengths in the WAV header as
+    it closes the file; until then they are not the file's. With `after`, the time of an
+    earlier recording, the wait is for a later one (the plugin writes each anew)."""
+    def closed():
+        try:
+            written = os.stat(path).st_mtime_ns
+            with open(path, "rb") as f:
+                data = f.read()
+            if os.stat(path).st_mtime_ns != written or (after is not None and written <= after):
+                return None
+        except FileNotFoundError:
+            return None
+        whole = (len(data) > 44 and data[:4] == b"RIFF" and data[36:40] == b"data" and
+                 struct.unpack_from("<I", data, 4)[0] == len(data) - 8 and
+                 struct.unpack_from("<I", data, 40)[0] == len(data) - 44)
+        return (data, written) if whole else None
+    return wait_for(closed, LIMIT, what)
+
+
+def wav_samples(data, path):
+    """The samples of a mono or multi-channel WAV file's bytes as floats of the first channel, and its
+    rate. ALSA's file plugin may write float samples under a header that says 32-bit integers."""
     check(data[:4] == b"RIFF" and data[8:12] == b"WAVE", f"{path} is no WAV file")
     at, fmt, samples = 12, None, b""
     while at + 8 <= len(data):
@@ -266,10 +317,9 @@ def wav_samples(path):
     return values, rate
 
 
-def check_tone(path):
-    wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 44, 10, "the tone's recording")
-    time.sleep(1)  # the device is closed after the tone's last buffer
-    values, rate = wav_samples(path)
+def check_tone(data, path):
+    """The tone in its recording: 1000 Hz for 250 ms."""
+    values, rate = wav_samples(data, path)
     loud = [i for i, v in enumerate(values) if abs(v) > 0.02]
     check(loud, "the recording is silent")
     first, last = loud[0], loud[-1]
@@ -279,12 +329,7 @@ def check_tone(path):
     frequency = crossings / duration
     check(abs(duration - 0.250) <= 0.015, f"the tone lasts {duration * 1000:.1f} ms")
     check(abs(frequency - 1000) <= 10, f"the tone is {frequency:.1f} Hz")
-    # Nothing more is played while the picture waits: an open device would play silence.
-    size = os.path.getsize(path)
-    time.sleep(1.5)
-    check(os.path.getsize(path) == size, f"{os.path.getsize(path) - size} bytes played in 1.5 s after the tone")
-    print(f"ok: the tone, recorded at {rate} Hz, is {frequency:.1f} Hz for {duration * 1000:.1f} ms; "
-          "then the device rests")
+    print(f"ok: the tone, recorded at {rate} Hz, is {frequency:.1f} Hz for {duration * 1000:.1f} ms")
 
 
 def check_window(args):
@@ -297,25 +342,35 @@ def check_window(args):
         title = wine.net_wm_name(window)
         check(title == TITLE, f"the title is {title!r}")
         print("ok: the title bar says " + TITLE)
-        shape = wait_for(lambda: (lambda s: s if menu_shown(s, "shape") else None)(wine.client(window)), 30,
+        shape = wait_for(lambda: (lambda s: s if menu_shown(s, "shape") else None)(wine.client(window)), LIMIT,
                          "the shape menu")
         same_menu(shape_linux, shape, "shape")
         print("ok: the shape menu is the Linux program's, pixel for pixel")
         # Digits with Ctrl, Win or AltGr are no choice, as on Linux. Windows hands AltGr to
-        # programs as Ctrl with the right Alt, which is what is pressed here.
-        for combination in ("ctrl+3", "super+3", "ctrl+Alt_R+3", "ctrl+KP_3"):
-            wine.key(window, combination)
-            time.sleep(0.4)
-            check(menu_shown(wine.client(window), "shape"), f"{combination} moved the shape menu on")
-        print("ok: Ctrl, Win and AltGr with a digit pick nothing")
+        # programs as Ctrl with the right Alt, which is what is pressed here. The digit is 7,
+        # which would quit; the keypad's 3 after them must then be the key that picks. The
+        # program takes its keys in the order they came: once the 3 has picked, the keys
+        # before it have been taken, and none of them quit.
+        combinations = ("ctrl+7", "super+7", "ctrl+Alt_R+7", "ctrl+KP_7")
+        wine.key(window, *combinations)
         # A keypad digit picks as the top row's does.
         wine.key(window, "Num_Lock", "KP_3")
-        layer = wait_for(lambda: (lambda s: s if menu_shown(s, "layer") else None)(wine.client(window)), 10,
-                         "the layer menu after the keypad's 3")
+
+        def layer_menu():
+            check(wine.app.poll() is None, f"fogloom.exe ended (status {wine.app.poll()}): one of "
+                  f"{', '.join(combinations)} quit")
+            shot = wine.client(window)
+            return shot if menu_shown(shot, "layer") else None
+        layer = wait_for(layer_menu, LIMIT, f"the layer menu after {', '.join(combinations)} and the keypad's 3")
+        check(wine.windows() == [window], f"after {', '.join(combinations)} and the keypad's 3 the windows are "
+              f"{wine.windows()}, not the menu's alone")
+        print("ok: Ctrl, Win and AltGr with a digit pick nothing")
         same_menu(layer_linux, layer, "layer")
         print("ok: the keypad's 3 picks squares; the layer menu is the Linux program's, pixel for pixel")
         wine.key(window, "1")
         picture_window = wine.window(old=window)
+        # The tone sounds once the picture is finished.
+        recording, _ = tone_recording(args.tone, "the tone after the picture, its sound device closed")
         picture = picture_settled(wine, picture_window)
         rendered = os.path.join(args.work, "squares-10-seed-7.png")
         result = run([*WINE, os.path.join(args.exe_folder, "fogloom-render.exe"), "--kind", "squares", "--layers",
@@ -327,14 +382,22 @@ def check_window(args):
         check(not differing, f"the picture differs from fogloom-render.exe's at {len(differing)} pixels, "
               f"first {differing[:3]}")
         print("ok: the picture of 3, 1 with --seed 7 is fogloom-render.exe's, pixel for pixel")
-        check_tone(args.tone)
+        check_tone(recording, args.tone)
         wine.key(picture_window, "space")
         menu = wine.window(old=picture_window)
-        wait_for(lambda: menu_shown(wine.client(menu), "shape"), 30, "the next turn's shape menu")
+        wait_for(lambda: menu_shown(wine.client(menu), "shape"), LIMIT, "the next turn's shape menu")
         wine.key(menu, "7")
-        status = wine.app.wait(timeout=30)
+        status = exited(wine.app, "fogloom.exe after 7")
         check(status == 0, f"fogloom.exe ended with status {status}: {wine.app.stderr.read().decode(errors='replace')}")
         print("ok: 7 quits with status 0")
+        # Nothing was played after the tone, while the picture waited, on the next menu or at
+        # the end: the device, once closed, was never opened again (the file plugin would have
+        # begun the file anew) to play silence.
+        with open(args.tone, "rb") as f:
+            after = f.read()
+        check(after == recording, f"the sound device played on after the tone: its recording went from "
+              f"{len(recording)} to {len(after)} bytes by the program's end")
+        print("ok: after the tone the sound device rests: nothing more is recorded up to the program's end")
     finally:
         wine.close()
 
@@ -343,24 +406,40 @@ def check_alt_f4(args):
     """Alt+F4 under a window manager (openbox), which takes F4 while Alt is held and holds the
     keyboard until F4 is let go: an Alt let go before F4 never reaches the window. The close
     request is a key the menus ignore, and the digit after it still picks (it was taken as an
-    Alt key until Alt was pressed again); a quick Alt+3 is still an Alt key."""
+    Alt key until Alt was pressed again); a quick Alt+3 is still an Alt key. The picture saved
+    names the layers that were picked: the 1 after Alt+3, not Alt+3's 30."""
     wm = e2e.start_openbox(dict(os.environ))
-    wine = WineWindow(os.path.join(args.exe_folder, "fogloom.exe"))
+    folder = os.path.join(args.work, "alt-f4")
+    os.makedirs(folder, exist_ok=True)
+    wine = WineWindow(os.path.join(args.exe_folder, "fogloom.exe"), "--quiet", "--save", wine_path_of(folder))
     try:
         window = wine.window()
-        wait_for(lambda: menu_shown(wine.client(window), "shape"), 30, "the shape menu")
+        wait_for(lambda: menu_shown(wine.client(window), "shape"), LIMIT, "the shape menu")
         wine.xrun("xdotool", "windowactivate", "--sync", str(window))
         for step in ("keydown alt", "keydown F4", "keyup alt", "keyup F4"):
             wine.xrun("xdotool", *step.split())
-            time.sleep(0.1)
-        time.sleep(0.5)
-        check(wine.windows() == [window] and menu_shown(wine.client(window), "shape"),
-              "the close request of Alt+F4 did more than a key the menu ignores")
+        # openbox takes its events in turn: once it has answered a request made after Alt+F4
+        # (one more desktop), it has sent its close request, and the window has it before the 3.
+        def desktops():
+            found = re.search(r"= (\d+)", wine.xrun("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS", check_rc=False))
+            return int(found.group(1)) if found else None
+        more = wait_for(desktops, LIMIT, "openbox's number of desktops") + 1
+        wine.xrun("xdotool", "set_num_desktops", str(more))
+        wait_for(lambda: desktops() == more, LIMIT, f"openbox to answer a request after Alt+F4 ({more} desktops)")
         wine.xrun("xdotool", "key", "3")
-        wait_for(lambda: menu_shown(wine.client(window), "layer"), 10, "the layer menu after Alt+F4, then 3")
+
+        def layer_menu():
+            check(wine.app.poll() is None, f"fogloom.exe ended after Alt+F4 (status {wine.app.poll()})")
+            return menu_shown(wine.client(window), "layer")
+        wait_for(layer_menu, LIMIT, "the layer menu after Alt+F4, then 3")
+        check(wine.windows() == [window], "the close request of Alt+F4 did more than a key the menu ignores: "
+              f"the windows are {wine.windows()}")
         wine.xrun("xdotool", "key", "alt+3")
-        time.sleep(0.8)
-        check(menu_shown(wine.client(window), "layer"), "Alt+3 picked 30 layers")
+        wine.xrun("xdotool", "key", "1")
+        pictures = wait_for(lambda: [n for n in saved(folder)[0] if n.endswith(".png")], LIMIT,
+                            "the picture of Alt+3, then 1, saved")
+        check(len(pictures) == 1 and pictures[0].endswith("-squares-10.png"),
+              f"Alt+3 picked 30 layers: after Alt+3, then 1, the pictures saved are {pictures}")
         print("ok: after Alt+F4 (Alt let go first) under openbox the menu stays and 3 picks squares; Alt+3 picks nothing")
     finally:
         wine.close()
@@ -377,17 +456,17 @@ def check_no_sound(args):
     try:
         window = wine.window()
         for _ in range(2):
-            wait_for(lambda: menu_shown(wine.client(window), "shape"), 30, "the shape menu")
+            wait_for(lambda: menu_shown(wine.client(window), "shape"), LIMIT, "the shape menu")
             wine.key(window, "3")
-            wait_for(lambda: menu_shown(wine.client(window), "layer"), 10, "the layer menu")
+            wait_for(lambda: menu_shown(wine.client(window), "layer"), LIMIT, "the layer menu")
             wine.key(window, "1")
             picture = wine.window(old=window)
             picture_settled(wine, picture)
             wine.key(picture, "space")
             window = wine.window(old=picture)
-        wait_for(lambda: menu_shown(wine.client(window), "shape"), 30, "the shape menu")
+        wait_for(lambda: menu_shown(wine.client(window), "shape"), LIMIT, "the shape menu")
         wine.key(window, "7")
-        status = wine.app.wait(timeout=30)
+        status = exited(wine.app, "fogloom.exe after 7")
         err = wine.app.stderr.read().decode(errors="replace")
         check(status == 0, f"status {status}")
         notices = [line for line in err.splitlines() if line.startswith("fogloom:")]
@@ -539,7 +618,7 @@ def check_hosting(args):
     cases = [(["--demo", "--root"], "fogloom: drawing on the root window is not available here"),
              (["--demo", "--window-id", "0x400001"], "fogloom: there is no window 4194305")]
     for arguments, said in cases:
-        result = run([*WINE, os.path.join(args.exe_folder, "fogloom.exe"), *arguments], timeout=60)
+        result = run([*WINE, os.path.join(args.exe_folder, "fogloom.exe"), *arguments], timeout=LIMIT)
         err = result.stderr.decode(errors="replace").replace("\r\n", "\n")
         check(result.returncode == 2, f"{' '.join(arguments)}: status {result.returncode}, {err!r}")
         check(err == said + "\n", f"{' '.join(arguments)} said {err!r}")
@@ -585,7 +664,7 @@ def check_console(args):
     check("fogloom: --scale takes a whole number from 1 to 8, not '2 \"x\" y'" in err,
           f"the arguments did not reach fogloom.exe as typed: {err!r}")
     # (cmd reads a batch file in the console's code page: names beyond ASCII are given directly.)
-    result = run([*WINE, os.path.join(folder, "fogloom.com"), "--scale", "Jos\u00e9 \u00e0 \\\"x\\"], timeout=60)
+    result = run([*WINE, os.path.join(folder, "fogloom.com"), "--scale", "Jos\u00e9 \u00e0 \\\"x\\"], timeout=LIMIT)
     said = result.stderr.decode(errors="replace").replace("\r\n", "\n").split("\n")[0]
     check(result.returncode == 2 and said == "fogloom: --scale takes a whole number from 1 to 8, not 'Jos\u00e9 \u00e0 \\\"x\\'",
           f"status {result.returncode}, {said!r}")
@@ -600,7 +679,7 @@ def check_console(args):
     app = WithEvents(args, "fogloom.com", "--demo", "--quiet")
     try:
         wait_for(lambda: e2e.command(os.environ, "xdotool", "search", "--onlyvisible", "--name", "Fogloom",
-                                     check_rc=False).split(), 60, "the demo's window")
+                                     check_rc=False).split(), LIMIT, "the demo's window")
     except BaseException:
         app.send("kill")
         raise
@@ -617,9 +696,12 @@ def check_stop(args):
                                "--out", os.path.join(folder, "{kind}-{seed}.png")],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
-        wait_for(lambda: len(os.listdir(folder)) >= 12, 60, "a dozen pictures")
+        wait_for(lambda: len(os.listdir(folder)) >= 12, LIMIT, "a dozen pictures")
         render.send_signal(signal.SIGINT)
-        _, err = render.communicate(timeout=60)
+        try:
+            _, err = render.communicate(timeout=LIMIT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"timed out after {LIMIT:g} s waiting for fogloom-render.exe to end after Ctrl+C")
     finally:
         if render.poll() is None:
             render.kill()
@@ -697,16 +779,25 @@ class WithEvents:
         command = [*WINE, console_event_exe(args), wine_path_of(os.path.join(args.exe_folder, program)), *arguments]
         self.app = subprocess.Popen(command, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE)
-        started = self.app.stdout.readline().decode(errors="replace")
+        self.program = program
+        try:
+            started = harness.read_line(self.app.stdout, LIMIT, f"console_event.exe to start {program}")
+        except Failure:
+            self.app.kill()
+            self.app.wait()
+            raise
         check(started.startswith("started "), f"console_event.exe said {started!r}")
 
-    def send(self, event, timeout=90):
+    def send(self, event, timeout=LIMIT):
         """Sends the event ("close", "kill", ...) and returns the program's status and stderr."""
         try:
             _, err = self.app.communicate(f"{event}\n".encode(), timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"timed out after {timeout:g} s waiting for {self.program} to end after {event}")
         finally:
             if self.app.poll() is None:
                 self.app.kill()
+                self.app.wait()
         return self.app.returncode, err.decode(errors="replace").replace("\r\n", "\n")
 
 
@@ -819,7 +910,7 @@ def check_save(args):
                              cwd=os.path.join(root, "t"))
             unix = os.path.join(root, where)
             try:
-                wait_for(lambda: len(saved(unix)[0]) >= 2, 90, f"{what}: a picture saved")
+                wait_for(lambda: len(saved(unix)[0]) >= 2, LIMIT, f"{what}: a picture saved")
             finally:
                 status, err = app.send("close")
             pictures, temporaries = saved(unix)
@@ -838,7 +929,7 @@ def check_save(args):
         fogloom = wine_path_of(os.path.join(args.exe_folder, "fogloom.exe"))
         for folder, reason in refused:
             before = drive.tree()
-            result = run([*WINE, fogloom, "--save", folder], cwd=os.path.join(root, "t"), timeout=60)
+            result = run([*WINE, fogloom, "--save", folder], cwd=os.path.join(root, "t"), timeout=LIMIT)
             err = result.stderr.decode(errors="replace").replace("\r\n", "\n")
             wanted = f"fogloom: cannot save pictures in {folder}: {reason}"
             check(result.returncode == 2 and err.split("\n")[0] == wanted, f"--save {folder}: {result.returncode}, {err!r}")
@@ -864,7 +955,7 @@ def check_close(args):
         app = WithEvents(args, "fogloom-render.exe", "--kind", "all", "--layers", "50", "--seeds", "1-1000", "--jobs",
                          "2", "--out", out)
         try:
-            wait_for(lambda: len(os.listdir(folder)) >= 12, 60, "a dozen pictures")
+            wait_for(lambda: len(os.listdir(folder)) >= 12, LIMIT, "a dozen pictures")
         finally:
             status, err = app.send(event)
         names = os.listdir(folder)
@@ -884,7 +975,7 @@ def check_close(args):
     app = WithEvents(args, "fogloom.exe", "--demo", "--seed", "2", "--hold", "1", "--quiet", "--save",
                      wine_path_of(folder))
     try:
-        wait_for(lambda: saved(folder)[0] and saved(folder)[1], 90, "a picture saved and the next one under way")
+        wait_for(lambda: saved(folder)[0] and saved(folder)[1], LIMIT, "a picture saved and the next one under way")
     finally:
         status, err = app.send("close")
     pictures, temporaries = saved(folder)
@@ -897,7 +988,7 @@ def check_close(args):
                      wine_path_of(folder))
     try:
         known = set(saved(folder)[0])
-        wait_for(lambda: set(saved(folder)[0]) - known and saved(folder)[1], 90,
+        wait_for(lambda: set(saved(folder)[0]) - known and saved(folder)[1], LIMIT,
                  "a picture saved and the next one under way")
     finally:
         app.send("kill")
@@ -959,7 +1050,7 @@ def fullscreen_window(wine, app):
             if size and place and size.groups() == ("1024", "768") and place.groups() == ("0", "0"):
                 return window
         return None
-    return wait_for(find, 30, "fogloom.scr's full-screen window")
+    return wait_for(find, LIMIT, "fogloom.scr's full-screen window")
 
 
 def screen_colours(wine, window):
@@ -974,14 +1065,10 @@ def screen_colours(wine, window):
     return colours
 
 
-def ended(app, timeout):
-    try:
-        app.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        app.kill()
-        app.wait()
-        raise Failure(f"the program did not end within {timeout} s")
-    return app.returncode, app.stderr.read().decode(errors="replace").replace("\r\n", "\n")
+def ended(app, what, timeout=LIMIT):
+    """The status of `app` once it has ended, and what it said on stderr."""
+    status = exited(app, what, timeout)
+    return status, app.stderr.read().decode(errors="replace").replace("\r\n", "\n")
 
 
 class DisplayWindows(WineWindow):
@@ -989,6 +1076,10 @@ class DisplayWindows(WineWindow):
 
     def __init__(self):
         self.env = dict(os.environ)
+
+
+# The hold of the pictures, in seconds, that fogloom.scr is checked to keep.
+HELD = 20
 
 
 def check_screensaver(args):
@@ -1005,13 +1096,13 @@ def check_screensaver(args):
                 coloured = [c for c in colours if not c[0] == c[1] == c[2]]
                 check(not coloured, f"{' '.join(arguments)}: colours that are not grey: {coloured[:3]}")
                 return colours.get((0, 0, 0), 0) > sum(colours.values()) // 2 and grey > 100
-            wait_for(shapes, 30, f"{' '.join(arguments)}: grey shapes on black")
+            wait_for(shapes, LIMIT, f"{' '.join(arguments)}: grey shapes on black")
             check(app.poll() is None, f"{' '.join(arguments)} ended by itself")
             if ending[0] == "key":
                 wine.xrun("xdotool", "key", "--window", str(window), *ending[1:])
             else:
                 wine.xrun("xdotool", "mousemove", *ending[1:])
-            status, err = ended(app, 15)
+            status, err = ended(app, f"fogloom.scr {' '.join(arguments)} after {' '.join(ending)}")
             check(status == 0, f"{' '.join(arguments)}: status {status}, {err!r}")
         finally:
             if app.poll() is None:
@@ -1019,32 +1110,46 @@ def check_screensaver(args):
     print("ok: fogloom.scr /s and -S show grey shapes on black over the whole display; a key and the mouse "
           "moving end them with status 0")
 
-    # The hold stored in the registry: a picture a second or two with 0, the first one kept with 60.
-    changes = {}
-    for hold in (0, 60):
-        store_settings(HoldSeconds=hold)
+    # The hold stored in the registry, each finished picture known by the tone that follows it:
+    # with 0 the next picture is painted and finished at once; with HELD the finished picture
+    # stays on the screen until the hold is up, and then the next one comes.
+    def screen(window):
+        dump = wine.dump(window)
+        check(dump is not None, "xwd could not read the window")
+        return dump.pixels
+
+    stayed = None
+    for hold in (0, HELD):
+        store_settings(HoldSeconds=hold, Sound=1)
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(args.tone)
         app = screen_saver(args, "/s")
         try:
             window = fullscreen_window(wine, app)
-            time.sleep(8)  # the first picture is finished by now
-            shots = []
-            for _ in range(10):
-                dump = wine.dump(window)
-                check(dump is not None, "xwd could not read the window")
-                shots.append(hash(dump.pixels))
-                time.sleep(1)
-            changes[hold] = len(set(shots))
+            _, first = tone_recording(args.tone, f"hold {hold}: the tone of the first picture finished")
+            if hold == 0:
+                tone_recording(args.tone, "hold 0: the tone of a second picture finished", after=first)
+            else:
+                finished, finished_at = screen(window), time.monotonic()
+
+                def changed():
+                    check(app.poll() is None, f"hold {hold}: fogloom.scr ended by itself: status {app.poll()}")
+                    return screen(window) != finished
+                wait_for(changed, HELD + LIMIT, f"hold {hold}: the next picture once the hold is up")
+                stayed = time.monotonic() - finished_at
+                # The tone and the change are both seen a little after they come: a hold that
+                # is kept shows as about HELD, one that is not as the time of a layer or two,
+                # far below half of it.
+                check(stayed >= HELD / 2, f"hold {hold}: the finished picture stayed only {stayed:.1f} s")
             wine.xrun("xdotool", "key", "--window", str(window), "space")
-            status, err = ended(app, 15)
+            status, err = ended(app, f"fogloom.scr /s with a hold of {hold} after a key")
             check(status == 0, f"hold {hold}: status {status}, {err!r}")
         finally:
             if app.poll() is None:
                 app.kill()
-    check(changes[0] >= 4 and changes[60] == 1, f"ten shots a second apart showed {changes[0]} pictures with a hold "
-          f"of 0 and {changes[60]} with a hold of 60")
-    print(f"ok: the hold stored in the registry is honoured: {changes[0]} pictures in ten seconds with 0, "
-          "one with 60")
-    store_settings(HoldSeconds=5)
+    print(f"ok: the hold stored in the registry is honoured: with 0 a second picture is finished right after the "
+          f"first; with {HELD} the finished picture stays {stayed:.0f} s, then the next comes")
+    store_settings(HoldSeconds=5, Sound=0)
 
     # /p: a child window in the settings' small preview, until that window goes; fogloom.exe
     # --window-id draws in another program's window the same way.
@@ -1054,35 +1159,43 @@ def check_screensaver(args):
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         app = None
         try:
-            said = host.stdout.readline().decode(errors="replace").split()
+            said = harness.read_line(host.stdout, LIMIT, "screensaver_host's preview window").split()
             check(said[:1] == ["window"] and said[2:] == ["152x112"], f"screensaver_host said {said}")
             arguments = form.format(said[1]).split()
             app = subprocess.Popen([*WINE, os.path.join(args.exe_folder, program), *arguments], stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
 
-            def looked():
-                check(app.poll() is None, f"{form}: {program} ended early: status {app.poll()}")
-                host.stdin.write(b"look\n")
+            def tell(line):
+                host.stdin.write(line.encode() + b"\n")
                 host.stdin.flush()
+
+            def looked(size):
+                check(app.poll() is None, f"{form}: {program} ended by itself: status {app.poll()}")
+                tell("look")
                 lines = []
-                while (line := host.stdout.readline().decode(errors="replace").strip()) != "end":
-                    check(line, "screensaver_host ended")
+                while (line := harness.read_line(host.stdout, LIMIT, "screensaver_host's answer").strip()) != "end":
                     lines.append(line)
                 children = [line for line in lines if line.startswith("child ")]
                 # A window made visible is shown only once it is made: one looked at in between
                 # is still hidden.
-                return lines if children and all(child.endswith(" visible") for child in children) else None
-            lines = wait_for(looked, 30, f"{form}: a window of {program} shown in the preview")
+                shown = children and all(child.endswith(" visible") for child in children)
+                return lines if shown and (size is None or any(f" {size} " in child for child in children)) else None
+            lines = wait_for(lambda: looked(None), LIMIT, f"{form}: a window of {program} shown in the preview")
             check([line for line in lines if line.startswith("child ")] == [f"child {program} 152x112 visible"],
                   f"{form}: the preview holds {lines}")
             tops = [line for line in lines if line.startswith(f"top {program}")]
             check(not tops, f"{form}: {program} shows windows of its own: {tops}")
-            time.sleep(3)
-            check(app.poll() is None, f"{form}: {program} ended by itself: status {app.poll()}")
-            host.stdin.write(b"close\n")
-            host.stdin.flush()
-            check(host.wait(timeout=30) == 0, "screensaver_host did not close its window")
-            status, err = ended(app, 5)
+            # The preview made larger: the program, still there, covers it again.
+            tell("size 200 150")
+            sized = harness.read_line(host.stdout, LIMIT, "screensaver_host to make the preview larger")
+            check(sized.split() == ["sized", "200x150"], f"screensaver_host made the preview larger: {sized!r}")
+            lines = wait_for(lambda: looked("200x150"), LIMIT, f"{form}: {program}'s window covering the preview "
+                             "made 200 x 150")
+            check([line for line in lines if line.startswith("child ")] == [f"child {program} 200x150 visible"],
+                  f"{form}: the preview made larger holds {lines}")
+            tell("close")
+            check(exited(host, "screensaver_host after close") == 0, "screensaver_host did not close its window")
+            status, err = ended(app, f"{form}: {program} once the preview went")
             check(status == 0 and err == "fogloom: the window it drew in is gone; ending\n",
                   f"{form}: status {status} once the preview went, {err!r}")
         finally:
@@ -1090,25 +1203,26 @@ def check_screensaver(args):
                 if process is not None and process.poll() is None:
                     process.kill()
     print("ok: fogloom.scr /p HWND and /p:HWND, and fogloom.exe --demo --window-id HWND, make a child window "
-          "covering the 152 x 112 preview and no window of their own, and end with status 0 within 5 s of the "
-          "preview going")
+          "covering the 152 x 112 preview, and the preview again once it is 200 x 150, and no window of their own, "
+          "and end with status 0 once the preview goes")
 
     # /c: the stored settings shown; Enter stores what was changed in them.
     store_settings(HoldSeconds=17, Sound=0)
     app = screen_saver(args, "/c")
     try:
         helper = [*WINE, screensaver_host_exe(args), "settings"]
-        shown = wait_for(lambda: (lambda r: r.stdout.decode().split() if r.returncode == 0 else None)(run(helper)), 30,
-                         "the settings window")
+        shown = wait_for(lambda: (lambda r: r.stdout.decode().split() if r.returncode == 0 else None)(run(helper)),
+                         LIMIT, "the settings window")
         check(shown == ["hold", "17", "sound", "0"], f"the settings window shows {shown}")
         window = wait_for(lambda: (wine.xrun("xdotool", "search", "--name", "Screen Saver Settings",
-                                             check_rc=False).split() or [None])[0], 10, "the settings' X window")
+                                             check_rc=False).split() or [None])[0], LIMIT, "the settings' X window")
         result = run([*helper, "42", "1"])
         check(result.stdout.decode().split() == ["hold", "42", "sound", "1"], f"changed: {result.stdout!r}")
-        wine.xrun("xdotool", "mousemove", "--window", window, "60", "100", "click", "1")  # beside the buttons
-        time.sleep(0.3)
+        # A click beside the buttons makes the window the active one before Return comes: its
+        # thread has them in the order they were made.
+        wine.xrun("xdotool", "mousemove", "--window", window, "60", "100", "click", "1")
         wine.xrun("xdotool", "key", "Return")
-        status, err = ended(app, 15)
+        status, err = ended(app, "fogloom.scr /c after Enter")
         check(status == 0, f"/c: status {status}, {err!r}")
         stored = stored_settings()
         check(stored.get("HoldSeconds") == 42 and stored.get("Sound") == 1, f"the registry holds {stored}")
@@ -1182,7 +1296,7 @@ def check_zip(args):
         readme = windows_text(archive.read(f"{top}/README.txt"), "README.txt")
         check_windows_readme(readme, version)
         # Every option Windows' --help lists, README.txt tells of.
-        answer = run([*WINE, os.path.join(args.exe_folder, "fogloom.exe"), "--help"], timeout=60)
+        answer = run([*WINE, os.path.join(args.exe_folder, "fogloom.exe"), "--help"], timeout=LIMIT)
         listed = set(re.findall(r"--[a-z][a-z-]*", answer.stdout.decode(errors="replace")))
         check(len(listed) >= 10, f"fogloom.exe --help listed {sorted(listed)}")
         untold = sorted(option for option in listed if option not in readme)
@@ -1253,20 +1367,33 @@ def version_info(resource):
 def installer_run(arguments, timeout=180):
     """Runs the installer or the uninstaller; a run that never ends (a dialog waiting for an answer
     nobody gives) is a failure."""
-    try:
-        return run([*WINE, *arguments], timeout=timeout)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"{os.path.basename(arguments[0])} {' '.join(arguments[1:])} did not end within {timeout} s")
+    return run([*WINE, *arguments], timeout=timeout)
+
+
+def uninstaller_copies():
+    """The processes of uninstallers' copies still at work: the uninstaller copies itself away
+    and runs the copy with _?= and the installation's folder, and Wine shows a Windows program's
+    process under the command line it was started with."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        with contextlib.suppress(OSError):
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                line = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            if "_?=" in line:
+                found.append(f"{pid}: {line}")
+    return found
 
 
 def uninstall(target, drive):
     """Runs the installation's uninstaller silently and waits until it is done: it copies itself
-    away and works from there."""
+    away and works from there, and that copy's process ends when it has done its work."""
     result = installer_run([os.path.join(target, "Uninstall.exe"), "/S"])
     check(result.returncode == 0, f"the uninstaller ended with status {result.returncode}")
-    wait_for(lambda: not os.path.exists(os.path.join(target, "Uninstall.exe")) and reg_query(UNINSTALL_KEY) is None,
-             60, "the uninstaller to finish")
-    time.sleep(2)  # the uninstaller's copy removes the Start menu entry and the folders last
+    uninstaller = os.path.join(target, "Uninstall.exe")
+    wait_for(lambda: not uninstaller_copies() and not os.path.exists(uninstaller) and reg_query(UNINSTALL_KEY) is None,
+             LIMIT, lambda: f"the uninstaller's copy to end, Uninstall.exe and the uninstall key gone (at work: "
+                            f"{uninstaller_copies()}; Uninstall.exe there: {os.path.exists(uninstaller)}; the key "
+                            f"there: {reg_query(UNINSTALL_KEY) is not None})")
 
 
 def leftovers(drive, before, registry_before, target, made):
@@ -1337,7 +1464,7 @@ def check_installer(args):
     try:
         title = f"Fogloom {version} Setup"
         found = wait_for(lambda: e2e.command(dict(os.environ), "xdotool", "search", "--name", f"^{title}$",
-                                             check_rc=False).split(), 60, f"the wizard's window {title!r}")
+                                             check_rc=False).split(), LIMIT, f"the wizard's window {title!r}")
         check(len(found) >= 1, "no wizard")
     finally:
         wizard.kill()
