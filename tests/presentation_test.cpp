@@ -157,14 +157,21 @@ TEST(PresentationInHost, TheScreenFillsTheLargestWholeScaleOfTheWindowCentred) {
     }
 }
 
-TEST(PresentationInHost, OnlyWhatChangedIsHandedOverAfterwards) {
+// A 4 x 3 screen of a pattern, shown once in a 30 x 17 window (scale 5), what it handed
+// over then already taken.
+class PresentationShownInHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        presentation.newScreen(4, 3);
+        ASSERT_TRUE(presentation.refresh(host));
+        host.takeShown();
+    }
     TestScreen screen = patterned(4, 3);
-    Presentation presentation(screen);
-    presentation.newScreen(4, 3);
-    TestHost host(30, 17);  // scale 5
-    ASSERT_TRUE(presentation.refresh(host));
-    host.takeShown();
+    Presentation presentation{screen};
+    TestHost host{30, 17};
+};
 
+TEST_F(PresentationShownInHost, OnlyWhatChangedIsHandedOverAfterwards) {
     // Nothing changed: nothing handed over, nothing flushed.
     ASSERT_TRUE(presentation.refresh(host));
     EXPECT_TRUE(host.takeShown().empty());
@@ -181,13 +188,7 @@ TEST(PresentationInHost, OnlyWhatChangedIsHandedOverAfterwards) {
     EXPECT_EQ(host.placed.size(), 1u) << "placed once";
 }
 
-TEST(PresentationInHost, AWindowThatLostWhatItShowedGetsAllOfItAgain) {
-    TestScreen screen = patterned(4, 3);
-    Presentation presentation(screen);
-    presentation.newScreen(4, 3);
-    TestHost host(30, 17);
-    ASSERT_TRUE(presentation.refresh(host));
-    host.takeShown();
+TEST_F(PresentationShownInHost, AWindowThatLostWhatItShowedGetsAllOfItAgain) {
     host.news.exposed = true;
     ASSERT_TRUE(presentation.refresh(host));
     EXPECT_EQ(host.showAlls, 2);
@@ -196,13 +197,7 @@ TEST(PresentationInHost, AWindowThatLostWhatItShowedGetsAllOfItAgain) {
     EXPECT_EQ(host.part(), widened(screen, 4, 3, 5));
 }
 
-TEST(PresentationInHost, NothingIsDrawnInAWindowThatIsNotShown) {
-    TestScreen screen = patterned(4, 3);
-    Presentation presentation(screen);
-    presentation.newScreen(4, 3);
-    TestHost host(30, 17);
-    ASSERT_TRUE(presentation.refresh(host));
-    host.takeShown();
+TEST_F(PresentationShownInHost, NothingIsDrawnInAWindowThatIsNotShown) {
     const int takes = screen.takes;
 
     // Hidden: the screen changes, and the refresh neither takes it nor draws nor hands over.
