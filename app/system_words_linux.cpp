@@ -12,8 +12,9 @@ const char* const HelpHosts =
 const char* const HelpScreensaver =
     "As a screensaver: a framework hands its window over by --window-id, or in\n"
     "XSCREENSAVER_WINDOW (xscreensaver and its kin), read by --demo when no place to\n"
-    "draw is given, and ends the program with SIGTERM (status 0). For xscreensaver,\n"
-    "add 'fogloom --demo --quiet' to the programs in ~/.xscreensaver; it is started as\n"
+    "draw is given, and ends the program with SIGTERM. For xscreensaver, add\n"
+    "'fogloom --demo' to the programs in ~/.xscreensaver; the package's launcher\n"
+    "makes it silent, so that it runs as\n"
     "  XSCREENSAVER_WINDOW=0x2a00007 fogloom --demo --quiet\n"
     "With --fullscreen, --demo is a screensaver of its own: a key, a click or moving\n"
     "the mouse ends it.\n";

@@ -1,6 +1,7 @@
 // The window program run with its options: the entry of fogloom and of fogloom.scr.
 #include "app/window_program.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -24,17 +25,71 @@ constexpr const char* Program = "fogloom";
 // How long a screensaver's ending signal waits for the program to end on its own.
 constexpr auto EndingGrace = std::chrono::milliseconds(600);
 
+// Drawn in another program's window, the program is a screensaver that its framework ends with
+// a signal (SIGTERM, SIGINT or SIGHUP): a clean end, with the window left as it is, then the
+// end by that signal that the framework expects. The signal is taken by a thread of its own
+// from the moment this is made, before the program reaches for its display: a display server
+// that stalls while the program connects to it, or while it draws, must not keep the
+// framework waiting.
+class HostedEnding {
+public:
+    HostedEnding() {
+        platform::holdEndSignals();
+        taker_ = std::thread([this, ended = done_.get_future()]() mutable { take(std::move(ended)); });
+    }
+    // The window the program draws in, once it is in its host; nullptr once it goes.
+    void shownIn(platform::SdlPlatform* window) {
+        std::lock_guard hold(lock_);
+        shown_ = window;
+    }
+    // Lets the taker go, once the window is let go and the program is about to end; says
+    // which signal ended the program, or 0.
+    int release() {
+        if (!taker_.joinable()) return signal_;
+        done_.set_value();
+        platform::wakeEndSignalWaiter(taker_);
+        taker_.join();
+        return signal_;
+    }
+    ~HostedEnding() { release(); }
+    HostedEnding(const HostedEnding&) = delete;
+    HostedEnding& operator=(const HostedEnding&) = delete;
+
+private:
+    void take(std::future<void> ended) {
+        const int signal = platform::waitForEndSignal();
+        if (ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
+        signal_ = signal;
+        {
+            std::lock_guard hold(lock_);
+            // No window in its host (not yet, or no longer): nothing drawn waits to finish.
+            if (shown_ == nullptr) platform::endBySignal(signal, 0);
+            requestEnd();
+            shown_->finish();
+        }
+        // A display server that stopped answering holds the window's thread in its call
+        // (drawing, or closing the connection) for as long as it pleases: the signal ends the
+        // program all the same, with what must be done on any ending (the saver's temporaries).
+        if (ended.wait_for(EndingGrace) == std::future_status::timeout) platform::endBySignal(signal, 0);
+    }
+
+    std::promise<void> done_;  // set once the taker has nothing left to wait for
+    std::mutex lock_;          // held while the taker asks the window to finish
+    platform::SdlPlatform* shown_ = nullptr;
+    std::atomic<int> signal_{0};
+    std::thread taker_;
+};
+
 }  // namespace
 
 int runWindowProgram(const Options& options) {
     // The window lives on its own from here: a console that merely started it has no say.
     platform::leaveBorrowedConsole();
-    // Drawn in another program's window, the program is a screensaver that its framework
-    // ends with a signal: a normal end, with status 0 and the window left as it is.
-    // Otherwise Ctrl+C, SIGTERM and a hang-up end the program as its other endings do, with
-    // one line; no thread is interrupted half way through a file.
+    // In its own windows, Ctrl+C, SIGTERM and a hang-up end the program as its other endings
+    // do, with one line; no thread is interrupted half way through a file.
+    std::optional<HostedEnding> hostedEnding;
     if (options.hosted())
-        platform::holdEndSignals();
+        hostedEnding.emplace();
     else
         platform::endOnStopSignals(Program);
 
@@ -49,31 +104,12 @@ int runWindowProgram(const Options& options) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", Program, error.c_str());
         return 1;
     }
-    std::thread ender;  // ends the program on a signal, when drawn in another program's window
-    // The window is let go (its display connections closed) and the program is about to end:
-    // the ender has nothing left to wait for.
-    std::promise<void> done;
-    std::mutex windowLock;  // held while the ender asks the window to finish, and while it goes
-    bool windowGone = false;
-    if (options.hosted()) {
+    if (hostedEnding) {
         if (!platform.showInHost(options.hostWindow, error)) {
             std::fprintf(stderr, "%s: %s\n", Program, error.c_str());
             return 2;
         }
-        ender = std::thread([&, ended = done.get_future()] {
-            platform::waitForEndSignal();
-            if (ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
-            requestEnd();
-            {
-                std::lock_guard hold(windowLock);
-                if (!windowGone) platform.finish();
-            }
-            // A display server that stopped answering holds the window's thread in its call
-            // (drawing, or closing the connection) for as long as it pleases: the framework's
-            // signal ends the program all the same, with what must be done on any ending (the
-            // saver's temporaries) and status 0.
-            if (ended.wait_for(EndingGrace) == std::future_status::timeout) platform::endProcess(0);
-        });
+        hostedEnding->shownIn(&platform);
     }
     platform::install(platform);
 
@@ -96,15 +132,12 @@ int runWindowProgram(const Options& options) {
         requestEnd();
     }
     program.join();
-    if (ender.joinable()) {
-        {
-            std::lock_guard hold(windowLock);
-            windowGone = true;
-        }
+    if (hostedEnding) {
+        // Let go outside the ending's lock: closing the connections may wait on a stalled
+        // display, and a signal meanwhile ends the program at once.
+        hostedEnding->shownIn(nullptr);
         window.reset();
-        done.set_value();
-        platform::wakeEndSignalWaiter(ender);
-        ender.join();
+        if (const int signal = hostedEnding->release(); signal != 0) platform::endBySignal(signal, status);
     }
     return status;
 }

@@ -15,8 +15,9 @@
 // project's CMakeLists.txt.
 //
 // A port to another system supplies these, each in a file of its own named after the system:
-//   system/process_SYS.cpp   guardStandardStreams, endOnStopSignals, holdEndSignals,
-//                            waitForEndSignal, wakeEndSignalWaiter, catchStopRequests,
+//   system/process_SYS.cpp   guardStandardStreams, leaveBorrowedConsole, endOnStopSignals,
+//                            holdEndSignals, takeSignalAsDefault, waitForEndSignal,
+//                            wakeEndSignalWaiter, catchStopRequests,
 //                            silenceStderr, restoreStderr, writeAtOnce      (process.h)
 //   system/pause_SYS.cpp     pauseMs, useFineTimerSlack                     (pause.h)
 //   system/entropy_SYS.cpp   entropy32                                      (entropy.h)

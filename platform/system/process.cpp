@@ -47,10 +47,21 @@ EndingHook::~EndingHook() {
     registered.erase(std::remove(registered.begin(), registered.end(), this), registered.end());
 }
 
-void endProcess(int status) {
-    // Never released: whoever comes second waits here until the process is gone.
+// Runs the ending hooks, and holds their lock for good: whoever comes second waits there until
+// the process is gone.
+void runEndingHooks() {
     hookLock().lock();
     for (EndingHook* hook : hooks()) hook->work_();
+}
+
+void endProcess(int status) {
+    runEndingHooks();
+    std::_Exit(status);
+}
+
+void endBySignal(int signal, int status) {
+    runEndingHooks();
+    takeSignalAsDefault(signal);
     std::_Exit(status);
 }
 
@@ -65,5 +76,7 @@ void claimEnding() {
 }
 
 void sendLastWordsTo(int descriptor) { lastWords = descriptor < 0 ? 2 : descriptor; }
+
+void sayLastWords(std::string_view line) { writeAtOnce(lastWords.load(), line.data(), line.size()); }
 
 }  // namespace fogloom::platform

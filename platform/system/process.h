@@ -39,6 +39,15 @@ inline constexpr wchar_t ConsoleWaitsVariable[] = L"FOGLOOM_CONSOLE_WAITS";
 // ends it; a second caller, on another thread, waits for that end.
 [[noreturn]] void endProcess(int status);
 
+// Ends the process by `signal` itself once the ending hooks have run: the last step of a clean
+// ending on SIGTERM, SIGINT or SIGHUP, so that whoever started the program sees that signal
+// (a shell shows 128 + its number). Where the system has no such signals (Windows, the
+// browser), ends with `status` instead.
+[[noreturn]] void endBySignal(int signal, int status);
+// The system's half of endBySignal: takes `signal` with its default action, which ends the
+// process. Returns where the system has no such signal.
+void takeSignalAsDefault(int signal);
+
 // Work that must be done however the process ends, its abrupt endings included (which run
 // no destructors): registered for as long as the object lives. The work runs once, on the
 // thread that ends the process; removing a hook while the process ends waits for that end.
@@ -50,7 +59,7 @@ public:
     EndingHook& operator=(const EndingHook&) = delete;
 
 private:
-    friend void endProcess(int status);
+    friend void runEndingHooks();  // endProcess's and endBySignal's first step
     std::function<void()> work_;
 };
 
@@ -90,6 +99,8 @@ void claimEnding();
 // Where endAtOnce's last words go while descriptor 2 is kept quiet (silenceStderr): the
 // descriptor that still reaches stderr; -1 for descriptor 2 again.
 void sendLastWordsTo(int descriptor);
+// Writes `line` where the last words go now (stderr, or where sendLastWordsTo points), at once.
+void sayLastWords(std::string_view line);
 
 // Points descriptor 2 at the null device and returns a descriptor that still reaches what
 // it was, or -1 (and nothing changes) when that can't be done.

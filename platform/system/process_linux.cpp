@@ -60,11 +60,24 @@ void endOnStopSignals(const char* program) {
     holdEndSignals();
     std::thread([name = std::string(program)] {
         const int signal = waitForEndSignal();
-        const std::string line = name + ": stopped by " + signalName(signal) + "\n";
-        // A line that can't be written changes nothing: the process ends all the same.
-        [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
-        endProcess(128 + signal);
+        // A line that can't be written changes nothing: the process ends all the same. (While
+        // a display is tried, stderr goes to a file: the line goes where last words go.)
+        sayLastWords(name + ": stopped by " + signalName(signal) + "\n");
+        endBySignal(signal, 128 + signal);
     }).detach();
+}
+
+void takeSignalAsDefault(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    // Sent to this thread, which lets it in: its default action ends the whole process.
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
 }
 
 void holdEndSignals() {

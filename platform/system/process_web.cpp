@@ -38,6 +38,9 @@ void endOnStopSignals(const char*) {}
 
 void holdEndSignals() {}
 
+// No signal ends the page: endBySignal ends with its status.
+void takeSignalAsDefault(int) {}
+
 int waitForEndSignal() {
     Waiter& w = waiter();
     std::unique_lock hold(w.lock);

@@ -188,6 +188,9 @@ void endOnStopSignals(const char* program) {
 
 void holdEndSignals() { handleConsoleEvents(Mode::Hold); }
 
+// Windows' console events are no signals a parent could see: endBySignal ends with its status.
+void takeSignalAsDefault(int) {}
+
 int waitForEndSignal() {
     std::unique_lock guard(heldLock());
     heldCame().wait(guard, [] { return heldSignal != 0; });

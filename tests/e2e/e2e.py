@@ -14,6 +14,7 @@ import ctypes
 import ctypes.util
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -71,6 +72,14 @@ def changed(env, changes):
         else:
             env[name] = value
     return env
+
+
+def takes_sigterm(pid):
+    """Whether the process has taken SIGTERM over (blocked, to wait for it, or caught), so that
+    it ends as it means to rather than as the signal's default ends it."""
+    with open(f"/proc/{pid}/status", encoding="ascii") as f:
+        fields = dict(line.partition(":")[::2] for line in f)
+    return any(int(fields[k], 16) >> (signal.SIGTERM - 1) & 1 for k in ("SigBlk", "SigCgt"))
 
 
 def start_xvfb(desktop=DESKTOP, auth=None):

@@ -236,9 +236,11 @@ def open_in(pid, folder):
     return found
 
 
-# Ways the program ends in the middle of a picture: (what, how, exit status, its one line).
+# Ways the program ends in the middle of a picture: (what, how, exit status, its one line). After
+# a clean ending on a stop signal the program ends by that signal (a shell shows 128 + its
+# number), which Python reports as the signal's negative number.
 def by_signal(sig):
-    return (sig.name, lambda session, window: session.app.send_signal(sig), 128 + sig.value,
+    return (sig.name, lambda session, window: session.app.send_signal(sig), -sig.value,
             f"fogloom: stopped by {sig.name}")
 
 
@@ -307,8 +309,8 @@ def end_mid_picture(app, close_tool, ending, no_unnamed=None, finished_first=Fal
 
 @SCENARIOS("stop-signals")
 def scenario_stop_signals(args):
-    """SIGINT, SIGTERM and SIGHUP in the middle of a picture end the program with 128 + the
-    signal's number and one line; the picture under way leaves nothing, one finished before
+    """SIGINT, SIGTERM and SIGHUP in the middle of a picture end the program by that signal,
+    after one line; the picture under way leaves nothing, one finished before
     stays whole."""
     end_mid_picture(args.app, args.close_tool, "SIGTERM", finished_first=True)
     for ending in ("SIGINT", "SIGHUP"):
@@ -374,7 +376,7 @@ def scenario_timeout_dummy(args):
                     os.killpg(process.pid, signal.SIGKILL)
                     process.wait()
             err = process.stderr.read()
-            check(process.returncode == 143, f"{label}: status {process.returncode}, stderr {err!r}")
+            check(process.returncode == -signal.SIGTERM, f"{label}: status {process.returncode}, stderr {err!r}")
             lines = program_lines(err)
             check(lines[-1:] == ["fogloom: stopped by SIGTERM"], f"{label}: stderr {err!r}")
             names = sorted(os.listdir(folder))

@@ -191,8 +191,9 @@ def scenario_hosted(args, wm=False):
     """The flag (decimal id) and the variable (hex id) each fill a 700 x 600 host at scale 1
     and, once the host makes it 1200 x 1100, at scale 2: the demo's picture exactly, centred
     on black. The host's window keeps its place, title, mapping and the keyboard focus; no
-    window of the program's own appears. SIGTERM, SIGINT and SIGHUP each end it with status
-    0 and nothing said, the window left as it was. --root draws on the root window."""
+    window of the program's own appears. SIGTERM, SIGINT and SIGHUP each end it cleanly, the
+    window left as it was and nothing said, and then by that signal, as a screensaver
+    framework expects. --root draws on the root window."""
     display = Display(wm=wm)
     try:
         ways = (
@@ -227,7 +228,7 @@ def scenario_hosted(args, wm=False):
 
                     app.send_signal(end)
                     rc, err = ended(app, what)
-                    check(rc == 0 and err == "", f"{what}: status {rc}, stderr {err!r}")
+                    check(rc == -end and err == "", f"{what}: status {rc}, stderr {err!r}")
                     check(display.state(host.window) == resized, f"{what}: the host's window changed at the end")
                     check(display.dump(host.window).pixels == last, f"{what}: the window was not left as it was")
                     check(display.focus() == focus, f"{what}: the keyboard focus moved")
@@ -244,7 +245,7 @@ def scenario_hosted(args, wm=False):
                 wait_until_shown(display, None, picture, display.desktop, f"{what}: the picture on the root window")
                 app.send_signal(signal.SIGHUP)
                 rc, err = ended(app, what)
-                check(rc == 0 and err == "", f"{what}: status {rc}, stderr {err!r}")
+                check(rc == -signal.SIGHUP and err == "", f"{what}: status {rc}, stderr {err!r}")
             finally:
                 stop(app)
     finally:
@@ -311,7 +312,7 @@ def scenario_host_sizes(args):
     averaged, centred on black. A 32-bit window with alpha: every pixel opaque. A wall of
     7680 x 4320, and the largest window X11 has (32767 x 32767): memory for the picture at
     8x alone, given back when the window shrinks to 300 x 500. A display server that stops
-    answering: SIGTERM still ends the program, status 0, without waiting for it."""
+    answering: SIGTERM still ends the program, by that signal, without waiting for it."""
     display = Display()
     try:
         def drawn_black(host):
@@ -342,7 +343,7 @@ def scenario_host_sizes(args):
                 wait_for(shown, LIMIT, lambda: f"{what}: {last[0]}", interval=0.2)
                 app.send_signal(signal.SIGTERM)
                 rc, err = ended(app, what)
-                check(rc == 0 and err == "", f"{what}: status {rc}, stderr {err!r}")
+                check(rc == -signal.SIGTERM and err == "", f"{what}: status {rc}, stderr {err!r}")
             finally:
                 stop(app)
                 host.close()
@@ -386,7 +387,7 @@ def scenario_host_sizes(args):
                   + (f" (under the {sanitized} sanitizer: not judged)" if sanitized else ""))
             app.send_signal(signal.SIGTERM)
             rc, err = ended(app, what)
-            check(rc == 0 and err == "", f"{what}: status {rc}, stderr {err!r}")
+            check(rc == -signal.SIGTERM and err == "", f"{what}: status {rc}, stderr {err!r}")
         finally:
             stop(app)
             host.close()
@@ -401,7 +402,7 @@ def scenario_host_sizes(args):
                 time.sleep(0.5)  # the program's next requests go unanswered meanwhile
                 app.send_signal(signal.SIGTERM)
                 rc, err = ended(app, what)
-                check(rc == 0 and err == "", f"{what}: status {rc}, stderr {err!r}")
+                check(rc == -signal.SIGTERM and err == "", f"{what}: status {rc}, stderr {err!r}")
             finally:
                 display.xvfb.send_signal(signal.SIGCONT)
         finally:
@@ -409,6 +410,55 @@ def scenario_host_sizes(args):
             host.close()
             folder.cleanup()
     finally:
+        display.close()
+
+
+def connected_socket(pid):
+    """Whether the process holds a socket: with the server stopped, its connection is made
+    (the system takes it on the server's behalf) and it waits there for the server's answer."""
+    folder = f"/proc/{pid}/fd"
+    for name in os.listdir(folder):
+        try:
+            if os.readlink(os.path.join(folder, name)).startswith("socket:"):
+                return True
+        except FileNotFoundError:
+            pass
+    return False
+
+
+@SCENARIOS("stalled-connect")
+def scenario_stalled_connect(args):
+    """A display server that stopped answering before the program connected (a stopped Xvfb,
+    as a server held by another client's grab behaves): while the program waits in its
+    connection, each ending signal ends it, drawn in another program's window (--window-id,
+    XSCREENSAVER_WINDOW, --root: by that signal, nothing said) and in a window of its own
+    (by that signal, after its one line)."""
+    display = Display()
+    host = Host(display, args.host_tool, 700, 600)
+    try:
+        cases = (
+            ("--window-id, SIGTERM", [*DEMO, "--window-id", str(host.window)], {}, signal.SIGTERM, ""),
+            ("XSCREENSAVER_WINDOW, SIGINT", list(DEMO), {"XSCREENSAVER_WINDOW": hex(host.window)}, signal.SIGINT, ""),
+            ("--root, SIGHUP", [*DEMO, "--root"], {}, signal.SIGHUP, ""),
+            ("a window of its own, SIGTERM", list(DEMO), {}, signal.SIGTERM, "fogloom: stopped by SIGTERM\n"),
+        )
+        display.xvfb.send_signal(signal.SIGSTOP)
+        try:
+            for what, arguments, env, end, said in cases:
+                app = display.start(args.app, arguments, env)
+                try:
+                    wait_for(lambda: app.poll() is not None or (e2e.takes_sigterm(app.pid) and connected_socket(app.pid)),
+                             LIMIT, f"{what}: the program waiting in its connection to the stopped server")
+                    check(app.poll() is None, f"{what}: the program ended with status {app.poll()} before the signal")
+                    app.send_signal(end)
+                    rc, err = ended(app, what)
+                    check(rc == -end and err == said, f"{what}: status {rc}, stderr {err!r}")
+                finally:
+                    stop(app)
+        finally:
+            display.xvfb.send_signal(signal.SIGCONT)
+    finally:
+        host.close()
         display.close()
 
 
@@ -529,7 +579,7 @@ def scenario_bad_hosts(args):
 @SCENARIOS("readme-example")
 def scenario_readme_example(args):
     """The README's screensaver line, run as written with the host's window id in it, draws
-    the pictures in the host centred on black at scale 1, and SIGTERM ends it with status 0.
+    the pictures in the host centred on black at scale 1, and SIGTERM ends it.
     --help and the manual page give the same line."""
     with open(os.path.join(e2e.ROOT, "README.md"), encoding="utf-8") as f:
         lines = [line.strip() for line in f if line.startswith("XSCREENSAVER_WINDOW=")]
@@ -566,7 +616,7 @@ def scenario_readme_example(args):
             wait_for(drawn, LIMIT, "grey shapes centred on black in the host's window", interval=0.2)
             app.send_signal(signal.SIGTERM)
             rc, err = ended(app, "the example")
-            check(rc == 0 and err == "", f"status {rc}, stderr {err!r}")
+            check(rc == -signal.SIGTERM and err == "", f"status {rc}, stderr {err!r}")
         finally:
             stop(app)
     finally:

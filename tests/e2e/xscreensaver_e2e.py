@@ -30,7 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import e2e  # noqa: E402
 import harness  # noqa: E402
-from e2e import Dump  # noqa: E402
+from e2e import Dump, takes_sigterm  # noqa: E402
 from harness import LIMIT, Failure, check, wait_for  # noqa: E402
 
 WIDTH, HEIGHT = e2e.WIDTH, e2e.HEIGHT
@@ -151,14 +151,6 @@ def arguments(pid):
 def environment(pid):
     with open(f"/proc/{pid}/environ", "rb") as f:
         return dict(e.decode(errors="replace").partition("=")[::2] for e in f.read().split(b"\0") if b"=" in e)
-
-
-def takes_sigterm(pid):
-    """Whether the process has taken SIGTERM over (blocked, to wait for it, or caught), so that
-    it ends as it means to rather than as the signal's default ends it."""
-    with open(f"/proc/{pid}/status", encoding="ascii") as f:
-        fields = dict(line.partition(":")[::2] for line in f)
-    return any(int(fields[k], 16) >> (signal.SIGTERM - 1) & 1 for k in ("SigBlk", "SigCgt"))
 
 
 def started(program, what, timeout=LIMIT):
@@ -334,7 +326,7 @@ def scenario_settings_file(args):
 def scenario_launcher(args):
     """What the launcher runs, read from the running program: the demo, silent unless --tone
     (and no --quiet) is given, --demo and --quiet taken once however often the line has them,
-    --root taken as the window handed over; ended by SIGTERM with status 0."""
+    --root taken as the window handed over; ended by SIGTERM, and by that signal."""
     cases = (
         ([], ["--demo", "--quiet"]),
         (["--demo", "--hold", "2"], ["--demo", "--quiet", "--hold", "2"]),
@@ -365,7 +357,8 @@ def scenario_launcher(args):
                     app.send_signal(signal.SIGTERM)
                     rc = app.wait(timeout=LIMIT)
                     out, err = app.stdout.read(), app.stderr.read()
-                    check(rc == 0 and out == b"" and err == b"", f"{what}: status {rc}, stdout {out!r}, stderr {err!r}")
+                    check(rc == -signal.SIGTERM and out == b"" and err == b"",
+                          f"{what}: status {rc}, stdout {out!r}, stderr {err!r}")
                 finally:
                     if app.poll() is None:
                         app.kill()
@@ -428,8 +421,9 @@ def scenario_daemon(args):
                 check_changes(display, None, shown, DESKTOP, "the screen")
 
                 check(ask("-deactivate").returncode == 0, f"xscreensaver-command -deactivate failed:\n{said()}")
+                # Ended by xscreensaver's SIGTERM, as its own display modes end.
                 status = end_status(pid, "deactivated")
-                check(status == 0, f"fogloom ended with status {status}:\n{said()}")
+                check(status == -signal.SIGTERM, f"fogloom ended with status {status}:\n{said()}")
                 wait_for(lambda: display.dump().pixels == before.pixels, LIMIT, "the screen as it was before")
 
                 check(ask("-exit").returncode == 0, f"xscreensaver-command -exit failed:\n{said()}")
@@ -438,6 +432,7 @@ def scenario_daemon(args):
                 check(fogloom_processes(program) == [], f"fogloom runs on after xscreensaver: {fogloom_processes(program)}")
                 log_text = read_log(log_path)
                 check(f"pid {pid}" in log_text, f"xscreensaver's account names no pid {pid}:\n{said()}")
+                check("abnormally" not in log_text, f"xscreensaver saw fogloom end abnormally:\n{said()}")
                 check(not re.search(r"^fogloom: ", log_text, re.MULTILINE) or
                       re.findall(r"^fogloom: .*$", log_text, re.MULTILINE) ==
                       ["fogloom: the window it drew in is gone; ending"],
