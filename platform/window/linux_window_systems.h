@@ -18,5 +18,9 @@ std::unique_ptr<HostWindow> x11HostWindow(std::optional<std::uint32_t> id, std::
 // Wayland (wayland_window_system.cpp), and what it asks of SDL before its video starts.
 std::unique_ptr<WindowSystem> waylandWindowSystem(const std::string& program);
 void prepareWaylandVideo();
+// From now on libwayland's words reach stderr as the program's own lines ("PROGRAM: ..."); until
+// then (while SDL tries its drivers, which say in the program's words why none could start)
+// they go nowhere. For the Wayland window system, once it begins.
+void sayWaylandWords(const std::string& program);
 
 }  // namespace fogloom::platform

@@ -6,10 +6,11 @@
 #include <unistd.h>
 #include <wayland-client-core.h>
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <string>
 
 #include "platform/system/process.h"
 #include "platform/window/linux_window_systems.h"
@@ -97,12 +98,24 @@ bool xReachable(const char* name, std::string& error) {
     return false;
 }
 
-// libwayland says on stderr what it finds wrong on the way to a compositor; while the program
-// tries one itself, it says that in its own words instead.
-std::atomic<bool> waylandQuiet{false};
+// libwayland would say on stderr what it finds wrong, on the way to a compositor too (even
+// while SDL merely tries its Wayland driver after X11's, which the program says in its own
+// words). Its words go nowhere until the Wayland window system begins, and then as one line of
+// the program's own.
+std::mutex waylandLock;
+std::string* waylandSpeaker = nullptr;  // the program's name, once its words are said
 
 void waylandLog(const char* format, va_list arguments) {
-    if (!waylandQuiet) std::vfprintf(stderr, format, arguments);
+    std::lock_guard hold(waylandLock);
+    if (waylandSpeaker == nullptr) return;
+    char said[512];
+    std::vsnprintf(said, sizeof said, format, arguments);
+    std::string line = *waylandSpeaker + ": " + said;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    line += '\n';
+    writeAtOnce(STDERR_FILENO, line.data(), line.size());
 }
 
 // What stands where a Wayland display's socket should be, when it is no socket.
@@ -136,10 +149,7 @@ bool waylandReachable(std::string& error) {
         }
         socket = std::string(runtime) + "/" + display;
     }
-    wl_log_set_handler_client(waylandLog);
-    waylandQuiet = true;
     wl_display* probe = wl_display_connect(nullptr);
-    waylandQuiet = false;
     if (probe != nullptr) {
         wl_display_disconnect(probe);
         return true;
@@ -152,10 +162,16 @@ bool waylandReachable(std::string& error) {
 
 void prepareVideo() { prepareWaylandVideo(); }
 
+void sayWaylandWords(const std::string& program) {
+    std::lock_guard hold(waylandLock);
+    if (waylandSpeaker == nullptr) waylandSpeaker = new std::string(program);
+}
+
 // SDL tries every video driver in turn, and those it tries on the way print their own
 // complaints; the display that the driver asked for (or, with none asked, X11's, else
 // Wayland's) is tried here first, so that what can't be reached is said in one line.
 bool displayReachable(const char* asked, std::string& error) {
+    wl_log_set_handler_client(waylandLog);
     const std::string driver = isSet(asked) ? asked : "";
     if (driver == "x11") return xReachable(SDL_getenv("DISPLAY"), error);
     if (driver == "wayland") return waylandReachable(error);

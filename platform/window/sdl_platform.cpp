@@ -46,6 +46,17 @@ SDL_Surface* makeIcon(const WindowOptions& options) {
     return icon;
 }
 
+// SDL's own log lines (rare: SDL logs little unless asked) reach stderr as one line of the
+// program's own, "PROGRAM: SDL: ...".
+void sayLogLine(void* program, int, SDL_LogPriority, const char* message) {
+    std::string line = *static_cast<const std::string*>(program) + ": SDL: " + (message != nullptr ? message : "");
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    line += '\n';
+    writeAtOnce(2, line.data(), line.size());
+}
+
 }  // namespace
 
 struct SdlPlatform::Request {
@@ -83,6 +94,9 @@ SdlPlatform::~SdlPlatform() {
 bool SdlPlatform::start(std::string& error) {
     // Ctrl+C in a terminal ends the program as usual; only the window's close button is held.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Its name, kept for as long as SDL may log: past this platform's end.
+    static const auto* speaker = new std::string(program_);
+    SDL_LogSetOutputFunction(sayLogLine, const_cast<std::string*>(speaker));
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The window shows the screen through its own surface, never through a GL renderer
     // that SDL would otherwise put behind it (a window system that has no other way to show
@@ -195,8 +209,18 @@ void SdlPlatform::carryOut(Request& request) {
 // A closed window stays on the desktop, still taking keys, until the next one has the
 // keyboard focus (or, failing that, for half a second): a key typed during a switch goes to
 // one or the other, never to no window. It stops showing the screen at once.
+// Where the window system keeps one window (keepsOneWindow), the window stays instead, black
+// and showing nothing, for the next screen.
 void SdlPlatform::retire() {
     if (!window_) return;
+    if (system_->keepsOneWindow()) {
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window_->window)) {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+            SDL_UpdateWindowSurface(window_->window);
+        }
+        windowKept_ = true;
+        return;
+    }
     retired_.push_back(std::move(window_));
     retiredAt_ = std::chrono::steady_clock::now();
     if (!system_->keepsClosedWindows()) dropRetired();
@@ -204,6 +228,21 @@ void SdlPlatform::retire() {
 
 bool SdlPlatform::openNow(int width, int height, const std::string& title) {
     retire();
+    if (windowKept_) {
+        // The same window for the new screen, at its size (fullscreen keeps the display's).
+        SDL_Window* window = window_->window;
+        if (!options_.fullscreen) {
+            int shownWidth = 0, shownHeight = 0;
+            SDL_GetWindowSize(window, &shownWidth, &shownHeight);
+            if (shownWidth != width * scale_ || shownHeight != height * scale_)
+                SDL_SetWindowSize(window, width * scale_, height * scale_);
+        }
+        system_->setCaption(window, title.empty() ? program_ : title);
+        windowKept_ = false;
+        presentation_.newScreen(width, height);
+        refreshWanted_ = true;
+        return true;
+    }
     if (host_) {
         // The window is there already, the other program's: the screen is placed in it anew.
         presentation_.newScreen(width, height);
@@ -420,7 +459,7 @@ void SdlPlatform::refresh() {
         }
         return;
     }
-    if (!window_ || windowHidden_) return;
+    if (!window_ || windowHidden_ || windowKept_) return;
     presentation_.refresh(window_->window, options_.fullscreen ? options_.scale : scale_);
     std::string cells;
     int columns = 0;

@@ -112,6 +112,7 @@ private:
     // The screen changed, or the window lost what it showed: the next refresh is due.
     std::atomic<bool> refreshWanted_{true};
     bool windowHidden_ = false;  // minimised or taken off the desktop: nothing is drawn
+    bool windowKept_ = false;    // closed by the program, kept black for the next screen
     std::atomic<bool> finished_{false};
     std::atomic<bool> failed_{false};
     std::string failure_;

@@ -66,10 +66,15 @@ public:
         // (SDL_FRAMEBUFFER_ACCELERATION set to 0 in the environment still wins: the window
         // then gets no surface, which is said when it opens.)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+        sayWaylandWords(program_);
         return true;
     }
 
     bool seesPointerEverywhere() override { return false; }
+
+    // Wayland lets no program place its window: a new window at each switch would land
+    // wherever the compositor likes, a jump every turn.
+    bool keepsOneWindow() override { return true; }
 
     void prepareWindow(SDL_Window* window) override {
         if (watch_) return;

@@ -121,6 +121,10 @@ public:
     // Whether a closed window may stay until the next one has the keyboard, taking the keys
     // typed during a switch; when not, it goes at once, before the next one is made.
     virtual bool keepsClosedWindows() { return true; }
+    // Whether the one window is kept across a switch of screens, cleared to black and sized
+    // anew, instead of closed and another opened: where the compositor places every new
+    // window as it likes (Wayland), so that the window stays where the user sees it.
+    virtual bool keepsOneWindow() { return false; }
     // Makes SDL read every event the system has delivered to the program's windows until
     // now, before one of them goes (SDL drops the events of a window it no longer knows).
     virtual void readDelivered(SDL_Window*) {}

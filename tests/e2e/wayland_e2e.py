@@ -135,12 +135,12 @@ class WaylandSession:
     def toplevels(self):
         return [Toplevel(m) for m in TOPLEVEL.finditer(self.scene_graph())]
 
-    def window(self, old=None, size=(WIDTH, HEIGHT), timeout=LIMIT):
-        """The program's one top-level window (other than surface `old`) once it has `size`."""
+    def window(self, size=(WIDTH, HEIGHT), timeout=LIMIT):
+        """The program's one top-level window once it has `size`."""
         def find():
             check(self.app.poll() is None, f"the program ended early with status {self.app.poll()}")
             found = [t for t in self.toplevels() if t.app_id == "fogloom"]
-            if len(found) == 1 and found[0].surface != old and found[0].place[2:] == size:
+            if len(found) == 1 and found[0].place[2:] == size:
                 return found[0]
             return None
         return wait_for(find, timeout, lambda: f"the program's window, {size[0]} x {size[1]}, in weston's scene graph "
@@ -189,7 +189,8 @@ def on_layer_menu(session, window):
 @SCENARIOS("wayland")
 def scenario_wayland(args):
     """The program as a Wayland client: its window in the compositor with the exact title and
-    size, the menus and a picture in it, keys from the compositor; a 7 held down before the
+    size, the menus and a picture in it, one window kept where the compositor placed it across
+    every switch between menu and picture, keys from the compositor; a 7 held down before the
     start types nothing; item 7 quits with status 0 and nothing on stderr but the missing sound
     device's notice."""
     def hold_seven(session):
@@ -210,15 +211,20 @@ def scenario_wayland(args):
                  "the layer menu after a 3 typed once the 7 held from before the start was released")
         check(session.app.poll() is None, f"the 7 held from before the start ended the program: {session.app.poll()}")
         session.key("1")
-        picture = session.window(old=window.surface)
+        wait_for(lambda: not on_layer_menu(session, window), LIMIT, "the picture in place of the layer menu")
+        shot = picture_finished(session, window)
+        picture = session.window()
+        check((picture.surface, picture.place) == (window.surface, window.place),
+              f"the picture's window {picture.surface} at {picture.place}, the menu's {window.surface} at {window.place}")
         check(picture.title == TITLE, f"the picture's title {picture.title!r}")
-        shot = picture_finished(session, picture)
         greys = {shot(x, y) for y in range(0, HEIGHT, 2) for x in range(0, WIDTH, 2)}
         check(all(r == g == b for r, g, b in greys), "every picture pixel is a neutral grey")
         check(len(greys) > 2, "the picture shows shapes")
         session.key("space")
-        menu = session.window(old=picture.surface)
-        wait_for(lambda: on_shape_menu(session, menu), LIMIT, "the next turn's shape menu")
+        wait_for(lambda: on_shape_menu(session, window), LIMIT, "the next turn's shape menu")
+        menu = session.window()
+        check((menu.surface, menu.place) == (window.surface, window.place),
+              f"the next menu's window {menu.surface} at {menu.place}, the first's {window.surface} at {window.place}")
         session.key("7")
         rc = session.ended("item 7 of the shape menu")
         err = session.stderr_text()
@@ -265,12 +271,17 @@ def scenario_wayland_fullscreen(args):
     session = WaylandSession(args.app, args=("--fullscreen",), desktop=desktop)
     session.view = (scale, left, top)
     try:
+        first = None
         for what in ("the menu", "the picture"):
-            window = session.window(size=desktop, old=None if what == "the menu" else window.surface)
+            window = session.window(size=desktop)
             check(window.place == (0, 0, *desktop), f"{what}: the window is at {window.place}")
+            # One window across the switch.
+            first = first or window
+            check(window.surface == first.surface, f"{what}: the window {window.surface}, not {first.surface}")
             if what == "the menu":
                 wait_for(lambda: on_shape_menu(session, window), LIMIT, "the shape menu")
             else:
+                wait_for(lambda: not on_layer_menu(session, window), LIMIT, "the picture in place of the layer menu")
                 picture_finished(session, window)
             screen = check_output(session.dump(), session.cursor(), scale, left, top)
             if what == "the menu":
@@ -279,8 +290,7 @@ def scenario_wayland_fullscreen(args):
                 wait_for(lambda: on_layer_menu(session, window), LIMIT, "the layer menu")
                 session.key("1")
         session.key("space")
-        menu = session.window(size=desktop, old=window.surface)
-        wait_for(lambda: on_shape_menu(session, menu), LIMIT, "the next turn's shape menu")
+        wait_for(lambda: on_shape_menu(session, window), LIMIT, "the next turn's shape menu")
         session.key("7")
         check(session.ended("item 7 of the shape menu") == 0, "exit status after item 7")
     finally:
