@@ -6,6 +6,7 @@
 #include "app/saver.h"
 #include "app/system_words.h"
 #include "cli/command_line.h"
+#include "files/said.h"
 #include "files/whole_file.h"
 #include "fogloom_version.h"
 
@@ -130,7 +131,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const ch
         options.hostWindow = windowId(screensaverWindow);
         if (!options.hostWindow) {
             result.status = 2;
-            result.err = std::string("fogloom: XSCREENSAVER_WINDOW holds no window id: '") + screensaverWindow + "'\n";
+            result.err = "fogloom: XSCREENSAVER_WINDOW holds no window id: " + quote(screensaverWindow) + "\n";
             return result;
         }
     }
@@ -138,7 +139,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const ch
     if (saveOption->count() > 0) {
         if (saveFolder.empty()) return usageError("--save needs a folder");
         const std::string why = files::prepareFolder(saveFolder, PictureSaver::LongestName);
-        if (!why.empty()) return usageError("cannot save pictures in " + saveFolder + ": " + why);
+        if (!why.empty()) return usageError("cannot save pictures in " + said(saveFolder) + ": " + why);
         options.saveFolder = saveFolder;
     }
     result.options = options;

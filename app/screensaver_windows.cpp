@@ -17,6 +17,7 @@
 #include "app/screensaver_settings_windows.h"
 #include "app/window_program.h"
 #include "cli/command_line.h"
+#include "files/said.h"
 #include "platform/system/process.h"
 
 namespace {
@@ -49,11 +50,11 @@ int main(int argc, char** argv) {
     fogloom::platform::guardStandardStreams();
     std::string_view rest;
     const char verb = argc < 2 ? 'c' : verbOf(argv[1], rest);
-    if (verb == 0) return refuse(std::string("unknown argument ") + argv[1]);
+    if (verb == 0) return refuse("unknown argument " + fogloom::quote(argv[1]));
     const fogloom::ScreensaverSettings settings = fogloom::readScreensaverSettings();
     if (verb == 'c') {
         // The window to be the settings' owner, when one is given, is no more than that.
-        if (argc > 2) return refuse(std::string("unknown argument ") + argv[2]);
+        if (argc > 2) return refuse("unknown argument " + fogloom::quote(argv[2]));
         return fogloom::showScreensaverSettings(settings);
     }
     fogloom::Options options;
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     options.holdSeconds = settings.holdSeconds;
     options.quiet = !settings.sound;
     if (verb == 's') {
-        if (!rest.empty() || argc > 2) return refuse(std::string("unknown argument ") + argv[argc > 2 ? 2 : 1]);
+        if (!rest.empty() || argc > 2) return refuse("unknown argument " + fogloom::quote(argv[argc > 2 ? 2 : 1]));
         options.fullscreen = true;
         options.scale = 0;  // the largest that fits
         return fogloom::runWindowProgram(options);
@@ -72,10 +73,10 @@ int main(int argc, char** argv) {
         if (argc < 3) return refuse("/p needs the handle of the window to draw in");
         id = argv[2];
     } else if (argc > 2) {
-        return refuse(std::string("unknown argument ") + argv[2]);
+        return refuse("unknown argument " + fogloom::quote(argv[2]));
     }
     const std::optional<long long> window = fogloom::cli::wholeNumber(id, 1, 0xFFFFFFFFLL);
-    if (!window) return refuse("/p takes a window handle in decimal, not '" + std::string(id) + "'");
+    if (!window) return refuse("/p takes a window handle in decimal, not " + fogloom::quote(id));
     options.hostWindow = static_cast<std::uint32_t>(*window);
     // A preview is small and beside the settings: never a sound.
     options.quiet = true;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "files/said.h"
 #include "files/whole_file.h"
 
 namespace fogloom::cli {
@@ -40,9 +41,9 @@ std::string strayReason(const std::vector<std::string>& stray) {
         if (!afterDashes && looksLikeOption(argument)) {
             // "--colour=red" names the option "--colour".
             const bool longName = argument[1] == '-';
-            return "unknown option " + (longName ? argument.substr(0, argument.find('=')) : argument);
+            return "unknown option " + said(longName ? argument.substr(0, argument.find('=')) : argument);
         }
-        return "unexpected argument '" + argument + "'";
+        return "unexpected argument " + quote(argument);
     }
     return "";
 }
@@ -114,8 +115,10 @@ std::string readArguments(CLI::App& app, const std::vector<std::string>& argumen
 }
 
 std::optional<long long> wholeNumber(std::string_view text, long long low, long long high) {
-    const std::string_view digits = !text.empty() && text[0] == '-' ? text.substr(1) : text;
-    if (!decimalDigits(digits)) return std::nullopt;
+    // A '-' only where the range holds negative numbers: "-0" is no window id.
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative && low >= 0) return std::nullopt;
+    if (!decimalDigits(negative ? text.substr(1) : text)) return std::nullopt;
     long long value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, problem] = std::from_chars(text.data(), end, value);
@@ -124,7 +127,7 @@ std::optional<long long> wholeNumber(std::string_view text, long long low, long 
 }
 
 std::optional<long long> wholeOrHexNumber(std::string_view text, long long low, long long high) {
-    if (text.size() < 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return wholeNumber(text, low, high);
+    if (text.size() < 2 || text[0] != '0' || text[1] != 'x') return wholeNumber(text, low, high);
     const std::string_view digits = text.substr(2);
     if (digits.empty() || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
         return std::nullopt;
@@ -161,7 +164,7 @@ void takes(CLI::Option& option, std::string what, std::function<bool(std::string
     const std::string name = option.get_name();
     option.check(CLI::Validator(
         [name, what = std::move(what), accepts = std::move(accepts)](std::string& value) {
-            return accepts(value) ? std::string() : name + " takes " + what + ", not '" + value + "'";
+            return accepts(value) ? std::string() : name + " takes " + what + ", not " + quote(value);
         },
         ""));
 }

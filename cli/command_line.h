@@ -30,8 +30,9 @@ std::string readArguments(CLI::App& app, const std::vector<std::string>& argumen
 
 // Numbers are read alike by both programs (and so by the page, which hands the address's
 // parameters to the program as options), whole, with nothing around them: no spaces, no '+'.
-//  - a whole number: decimal digits, after a '-' when the range holds negative numbers;
-//  - a window id or generator state: the same, or hexadecimal digits after 0x (or 0X);
+//  - a whole number: decimal digits, after a '-' only when the range holds negative numbers;
+//  - a window id or generator state: the same, or hexadecimal digits (either case) after
+//    "0x" (a lower-case x: "0X3" is refused, as the page refuses it);
 //  - seconds: decimal digits with an optional fraction after a '.' ("2.5"), no sign, no
 //    exponent, no hexadecimal.
 std::optional<long long> wholeNumber(std::string_view text, long long low, long long high);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/said.h"
 
 namespace fogloom::files::system {
 namespace {
@@ -271,7 +272,7 @@ std::string nameProblem(const std::string& name) {
         if (static_cast<unsigned char>(c) < 32)
             return "has a control character, which Windows does not allow in file names";
         if (std::strchr("<>:\"/\\|?*", c) != nullptr)
-            return std::string("has a character Windows does not allow in file names: '") + c + "'";
+            return "has a character Windows does not allow in file names: " + quote(std::string(1, c));
     }
     // Windows takes a name's last dots and spaces off: "x." would be another file, "x".
     if (!name.empty() && name.back() == '.') return "ends in a dot, which Windows takes off file names";

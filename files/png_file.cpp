@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <csetjmp>
 
+#include "files/said.h"
+
 namespace fogloom::files {
 namespace {
 
@@ -194,7 +196,7 @@ bool readPngFile(const std::string& path, DecodedPng& png, std::string& error) {
     std::vector<std::uint8_t> bytes;
     if (!readWholeFile(path, bytes, error)) return false;
     if (!decodePng(bytes, png, error)) {
-        error = path + ": " + error;
+        error = said(path) + ": " + error;
         return false;
     }
     return true;

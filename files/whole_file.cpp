@@ -5,6 +5,8 @@
 #include <cstring>
 #include <random>
 
+#include "files/said.h"
+
 namespace fogloom::files {
 namespace {
 
@@ -45,7 +47,7 @@ std::string namesProblem(const std::string& path) {
         const std::string name = path.substr(at, end - at);
         if (const std::string why = name.empty() ? "" : system::nameProblem(name); !why.empty())
             return path.find_first_not_of(system::PathSeparators, end) == std::string::npos ? why
-                                                                                            : "'" + name + "' " + why;
+                                                                                            : quote(name) + " " + why;
         at = end + 1;
     }
     return "";
@@ -126,7 +128,7 @@ bool makeFolders(const std::string& folder, std::string& error) {
     // A root is always there ("/", or on Windows a drive's), and so is the current folder.
     if (path.size() <= root || path == ".") return true;
     const auto cannot = [&](const std::string& reason) {
-        error = path + ": cannot make the folder: " + reason;
+        error = said(path) + ": cannot make the folder: " + reason;
         return false;
     };
     system::Kind kind{};
@@ -626,7 +628,7 @@ Claim claimFiles(std::span<PendingFile* const> files, std::string& error) {
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
     bytes.clear();
     if (const int problem = system::readAll(path, bytes); problem != 0) {
-        error = path + ": " + reasonFromErrno(problem);
+        error = said(path) + ": " + reasonFromErrno(problem);
         return false;
     }
     return true;

@@ -143,6 +143,7 @@ TEST(CommandLineWordsTest, WholeNumbersWrittenInFull) {
         {"99999999999999999999", 0, 8, std::nullopt},
         {"007", 1, 8, 7},
         {"-0", -1, 8, 0},
+        {"-0", 0, 8, std::nullopt},  // no sign where the range has no negative numbers
         {"-5", 1, 8, std::nullopt},
         {"-", -8, 8, std::nullopt},
         {"--7", -8, 8, std::nullopt},
@@ -167,7 +168,8 @@ TEST(CommandLineWordsTest, WholeNumbersInDecimalOrHexadecimal) {
     } cases[] = {
         {"42", 42},
         {"0x2a00007", 0x2a00007},
-        {"0X2A00007", 0x2a00007},
+        {"0X2A00007", std::nullopt},  // "0x", lower case, as the page takes it
+        {"-0", std::nullopt},
         {"0xFFFFFFFF", Most},
         {"4294967295", Most},
         {"0x0", 0},

@@ -114,6 +114,11 @@ TEST(OptionsTest, BadOptionsGiveOneReasonAndTheUsage) {
         {{"--demo", "--window-id", "5", "--scale", "2"},
          "--scale is not for --window-id: the size of the window drawn in sets it"},
         {{"--demo", "--window-id", "5", "--window-id", "6"}, "--window-id was given twice"},
+        // What the user typed is shown on one line, and sends nothing to the terminal.
+        {{"--scale=3\n"}, "--scale takes a whole number from 1 to 8, not '3\\n'"},
+        {{"--scale=\x1b[31mred"}, "--scale takes a whole number from 1 to 8, not '\\x1b[31mred'"},
+        {{"--col\xffour"}, "unknown option --col\\xffour"},
+        {{"pic\r\xe2\x80\xaeture"}, "unexpected argument 'pic\\r\\u202Eture'"},
     };
     for (const auto& c : cases) {
         const CommandLine line = parse(c.arguments);
@@ -170,7 +175,8 @@ TEST(OptionsTest, EveryNumberIsReadByOneRule) {
         {"--hold", "", std::nullopt, holdSays},
         {"--window-id", "42", 42, windowSays},
         {"--window-id", "0x2a", 42, windowSays},
-        {"--window-id", "0X2A", 42, windowSays},
+        {"--window-id", "0X2A", std::nullopt, windowSays},
+        {"--window-id", "-0", std::nullopt, windowSays},
         {"--window-id", " 42", std::nullopt, windowSays},
         {"--window-id", "+42", std::nullopt, windowSays},
         {"--window-id", "-0x2a", std::nullopt, windowSays},
@@ -241,7 +247,7 @@ TEST(OptionsTest, TheDemoTakesAWindowToDrawInFromTheFlagOrTheVariable) {
     } cases[] = {
         {{"--demo", "--window-id", "12345"}, nullptr, 12345, false},
         {{"--window-id", "0x3a0000f", "--demo"}, nullptr, 0x3a0000f, false},
-        {{"--demo", "--window-id", "0X1F"}, nullptr, 0x1f, false},
+        {{"--demo", "--window-id", "0x1F"}, nullptr, 0x1f, false},
         {{"--demo", "--window-id", "4294967295"}, nullptr, 0xFFFFFFFFu, false},
         {{"--demo", "--root"}, nullptr, std::nullopt, true},
         {{"--demo"}, "0x400001", 0x400001, false},

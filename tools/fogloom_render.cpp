@@ -24,6 +24,7 @@
 #include "cli/command_line.h"
 #include "files/file_system.h"
 #include "files/png_file.h"
+#include "files/said.h"
 #include "files/whole_file.h"
 #include "fogloom_version.h"
 #include "layers/picture.h"
@@ -87,10 +88,11 @@ std::vector<const fogloom::ShapeRecipe*> parseKinds(const std::string& text) {
         const std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const auto kind = fogloom::shapeKindFromName(name);
         if (!kind)
-            throw UsageError{name.empty() ? "--kind has an empty name in its list" : "unknown kind '" + name + "'"};
+            throw UsageError{name.empty() ? "--kind has an empty name in its list"
+                                          : "unknown kind " + fogloom::quote(name)};
         const fogloom::ShapeRecipe* recipe = fogloom::recipeFor(*kind);
         for (const auto* seen : kinds)
-            if (seen == recipe) throw UsageError{"--kind names '" + name + "' twice"};
+            if (seen == recipe) throw UsageError{"--kind names " + fogloom::quote(name) + " twice"};
         kinds.push_back(recipe);
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -120,7 +122,8 @@ std::string expand(const std::string& pattern, const char* option, const Job& jo
         }
         const std::size_t close = pattern.find('}', i);
         if (close == std::string::npos)
-            throw UsageError{std::string(option) + " has a { that is not closed in '" + pattern + "': " + Known};
+            throw UsageError{std::string(option) + " has a { that is not closed in " + fogloom::quote(pattern) + ": " +
+                             Known};
         const std::string field = pattern.substr(i + 1, close - i - 1);
         if (field == "kind") {
             name += job.recipe->name;
@@ -130,7 +133,7 @@ std::string expand(const std::string& pattern, const char* option, const Job& jo
             if (job.state) throw UsageError{std::string(option) + " uses {seed}, but --state gives no seed"};
             name += std::to_string(job.seed);
         } else {
-            throw UsageError{std::string(option) + " has an unknown field {" + field + "}: " + Known};
+            throw UsageError{std::string(option) + " has an unknown field {" + fogloom::said(field) + "}: " + Known};
         }
         i = close + 1;
     }
@@ -153,8 +156,8 @@ void checkExtension(const std::string& name, const char* option, const char* for
     if (fogloom::files::system::kindOf(name, kind, link) == 0 &&
         (kind == Kind::Sink || kind == Kind::OwnOutput || kind == Kind::Pipe || kind == Kind::Device))
         return;
-    throw UsageError{std::string(option) + " names a " + format + " file, but '" + name + "' does not end in " +
-                     extension};
+    throw UsageError{std::string(option) + " names a " + format + " file, but " + fogloom::quote(name) +
+                     " does not end in " + extension};
 }
 
 // Whether `path` reaches this process's standard output through its entry for descriptor 1
@@ -244,9 +247,10 @@ std::vector<fogloom::tools::RenderJob> planJobs(const Request& request) {
         const auto [where, fresh] = names.emplace(key, option);
         if (!fresh) {
             if (where->second == option)
-                throw UsageError{std::string(option) + " gives more than one picture the name '" + name +
-                                 "': add {kind}, {seed} or {layers} to it"};
-            throw UsageError{std::string(where->second) + " and " + option + " name the same file '" + name + "'"};
+                throw UsageError{std::string(option) + " gives more than one picture the name " + fogloom::quote(name) +
+                                 ": add {kind}, {seed} or {layers} to it"};
+            throw UsageError{std::string(where->second) + " and " + option + " name the same file " +
+                             fogloom::quote(name)};
         }
         return name;
     };
