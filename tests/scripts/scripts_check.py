@@ -47,13 +47,20 @@ def run(command, cwd):
 
 def check_run(source, fogloom):
     with tempfile.TemporaryDirectory() as work:
-        tree(source, work, ["run.sh"], "echo '[1/1] Linking CXX executable fogloom'\n")
+        tree(source, work, ["run.sh"], "echo \"$*\" >>build-asked; echo '[1/1] Linking CXX executable fogloom'\n")
+        script(os.path.join(work, "scripts", "install-deps.sh"), "echo \"$*\" >>install-asked\n")
         os.symlink(fogloom, os.path.join(work, "build", "fogloom"))
         _, version, _ = run([fogloom, "--version"], work)
         check(version.startswith("fogloom "), f"fogloom --version printed {version!r}")
         status, out, err = run(["scripts/run.sh", "--version"], work)
         check((status, out, err) == (0, "[1/1] Linking CXX executable fogloom\n" + version, ""),
               f"run.sh --version: status {status}, stdout {out!r}, stderr {err!r}")
+        # The first window comes soon: only what building and running needs is installed, and
+        # only the programs are built.
+        for asked, expected in (("install-asked", "--run"), ("build-asked", "--programs")):
+            with open(os.path.join(work, asked)) as f:
+                said = f.read().splitlines()
+            check(said == [expected], f"run.sh asked {asked.split('-')[0]} for {said!r}, not [{expected!r}]")
         # Each argument reaches the program whole: a value with a space in it is refused by
         # name, as the program itself refuses it.
         status, out, err = run(["scripts/run.sh", "--fullscreen", "--scale", "2 3"], work)
@@ -299,10 +306,10 @@ def check_debian_helpers(source):
 # The build scripts' arguments: one they do not take is refused with their usage and status
 # 2, before anything is installed or built.
 REFUSALS = [
-    ("build-web.sh", "--bogus", "build-web: unknown argument --bogus (usage: scripts/build-web.sh [--tests])\n"),
-    ("build-web.sh", "--tests --bogus", "build-web: unknown argument --bogus (usage: scripts/build-web.sh [--tests])\n"),
+    ("build-web.sh", "--bogus", "build-web: unknown argument --bogus (usage: scripts/build-web.sh [--tests | --libraries])\n"),
+    ("build-web.sh", "--tests --bogus", "build-web: unknown argument --bogus (usage: scripts/build-web.sh [--tests | --libraries])\n"),
     ("build-windows.sh", "--bogus",
-     "build-windows: unknown argument --bogus (usage: scripts/build-windows.sh [--bench])\n"),
+     "build-windows: unknown argument --bogus (usage: scripts/build-windows.sh [--bench | --libraries])\n"),
 ]
 
 
