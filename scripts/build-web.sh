@@ -2,7 +2,7 @@
 # Builds Fogloom for the browser: a static site in build-web/site/ (index.html, page.js,
 # fogloom.js, fogloom.wasm, fogloom.worker.js, and for offline use and installing sw.js,
 # manifest.webmanifest and its two icons) that any web server can host when it sends the two
-# cross-origin isolation headers (see README.md, "In a browser").
+# cross-origin isolation headers (see docs/browser.md, "Hosting").
 #
 # Installs what is missing (Debian's emscripten), then builds the libraries the program links
 # (SDL2, zlib, libpng, giflib) and GoogleTest from Debian's source packages for WebAssembly,
@@ -10,6 +10,8 @@
 # version and emscripten's, so that a second run builds none of them again.
 #   scripts/build-web.sh            the site
 #   scripts/build-web.sh --tests    the site, and the WebAssembly tests and benchmark too
+#   scripts/build-web.sh --libraries  only the packages and the libraries (GoogleTest too), ahead
+#                                   of a build (CI makes them beside other work)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -18,11 +20,13 @@ source scripts/lib/debian.sh
 cache_marker=built
 
 with_tests=OFF
+only_libraries=false
 for argument in "$@"; do
   case $argument in
     --tests) with_tests=ON ;;
+    --libraries) with_tests=ON only_libraries=true ;;
     *)
-      echo "build-web: unknown argument $argument (usage: scripts/build-web.sh [--tests])" >&2
+      echo "build-web: unknown argument $argument (usage: scripts/build-web.sh [--tests | --libraries])" >&2
       exit 2
       ;;
   esac
@@ -136,6 +140,7 @@ if [[ $with_tests == ON ]]; then
   prefixes="$prefixes;$gtest"
 fi
 say "libraries ready after $((SECONDS - started)) s"
+if $only_libraries; then exit 0; fi
 
 # --- The program ---
 # The build folder remembers where it found each library: when one of them is now another

@@ -10,6 +10,8 @@
 #   ${XDG_CACHE_HOME:-$HOME/.cache}/fogloom/win64/<compiler>/<library>-<version>
 # A second run finds them there and builds only Fogloom.
 #   scripts/build-windows.sh [--bench]
+#   scripts/build-windows.sh --libraries   only the packages, the libraries and Wine's prefix,
+#                                          ahead of a build (CI makes them beside other work)
 # The benchmarks (and Google Benchmark for them) are built only with --bench, as
 # scripts/bench-windows.sh asks: nothing else runs them.
 set -euo pipefail
@@ -18,11 +20,13 @@ tree=$PWD
 source scripts/windows-common.sh
 
 bench=OFF
+only_libraries=false
 for argument in "$@"; do
   case $argument in
     --bench) bench=ON ;;
+    --libraries) only_libraries=true ;;
     *)
-      echo "build-windows: unknown argument $argument (usage: scripts/build-windows.sh [--bench])" >&2
+      echo "build-windows: unknown argument $argument (usage: scripts/build-windows.sh [--bench | --libraries])" >&2
       exit 2
       ;;
   esac
@@ -127,6 +131,11 @@ roots+=("$library_prefix")
 
 cli11_prefix "$libraries"
 roots+=("$library_prefix")
+
+if $only_libraries; then
+  timed wine_prefix
+  exit 0
+fi
 
 # The licences of what the programs link statically, for the zip and the installer: one
 # text file each, the upstream licence first, then Debian's account of every part of it.
