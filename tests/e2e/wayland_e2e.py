@@ -353,7 +353,9 @@ def scenario_wayland_scale(args):
 @SCENARIOS("wayland-messages")
 def scenario_wayland_messages(args):
     """Where the window can't be shown under Wayland, one line says why and the status is 1:
-    no compositor, no surface for the window, the compositor gone while the program runs."""
+    no compositor, no surface for the window, the compositor gone while the program runs. SDL
+    trying its Wayland driver on its way through a list (as after X11's failed) leaves
+    libwayland's own complaint unsaid."""
     runtime = tempfile.mkdtemp(prefix="fogloom-wayland-")
     try:
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
@@ -364,6 +366,13 @@ def scenario_wayland_messages(args):
               f"no compositor: status {result.returncode}, stderr {result.stderr!r}")
     finally:
         shutil.rmtree(runtime, ignore_errors=True)
+
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XDG_RUNTIME_DIR")}
+    env.update(WAYLAND_DISPLAY="fogloom-nowhere", SDL_VIDEODRIVER="nosuch,wayland")
+    result = subprocess.run([args.app], env=env, capture_output=True, text=True, timeout=20)
+    lines = result.stderr.splitlines()
+    check(result.returncode == 1 and len(lines) == 1 and lines[0].startswith("fogloom: cannot open a window: "),
+          f"SDL's drivers in turn: status {result.returncode}, stderr {result.stderr!r}")
 
     session = WaylandSession(args.app, extra_env={"SDL_FRAMEBUFFER_ACCELERATION": "0"})
     try:
