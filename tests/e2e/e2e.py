@@ -301,7 +301,13 @@ class Session:
             return None
         if result.returncode != 0 or not result.stdout:
             return None
-        return parse_xwd(result.stdout, self.view)
+        try:
+            return parse_xwd(result.stdout, self.view)
+        except Failure:
+            # A window caught while it comes or goes in a switch (under openbox, reparented and
+            # mapped meanwhile) once gave a dump of another format: not readable yet either. A
+            # wait that never reads it fails at its limit, saying what it saw.
+            return None
 
     def dump(self, window):
         """The window's whole dump, as it is."""
