@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,7 +68,7 @@ void endBySignal(int signal, int status) {
 
 void endAtOnce(std::string_view line) {
     if (ending.test_and_set()) awaitEnd();
-    writeAtOnce(lastWords.load(), line.data(), line.size());
+    sayLastWords(line);
     endProcess(1);
 }
 
@@ -78,5 +79,15 @@ void claimEnding() {
 void sendLastWordsTo(int descriptor) { lastWords = descriptor < 0 ? 2 : descriptor; }
 
 void sayLastWords(std::string_view line) { writeAtOnce(lastWords.load(), line.data(), line.size()); }
+
+void sayAsOwnLine(std::string_view program, std::string_view words) {
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) words.remove_suffix(1);
+    std::string line;
+    line.reserve(program.size() + words.size() + 3);
+    line.append(program).append(": ");
+    for (const char c : words) line += c == '\n' || c == '\r' ? ' ' : c;
+    line += '\n';
+    writeAtOnce(2, line.data(), line.size());
+}
 
 }  // namespace fogloom::platform

@@ -101,6 +101,9 @@ void claimEnding();
 void sendLastWordsTo(int descriptor);
 // Writes `line` where the last words go now (stderr, or where sendLastWordsTo points), at once.
 void sayLastWords(std::string_view line);
+// Writes what a library below says as one line of the program's own on stderr, at once:
+// "PROGRAM: WORDS", the line breaks inside WORDS made spaces and those at its end dropped.
+void sayAsOwnLine(std::string_view program, std::string_view words);
 
 // Points descriptor 2 at the null device and returns a descriptor that still reaches what
 // it was, or -1 (and nothing changes) when that can't be done.

@@ -110,12 +110,7 @@ void waylandLog(const char* format, va_list arguments) {
     if (waylandSpeaker == nullptr) return;
     char said[512];
     std::vsnprintf(said, sizeof said, format, arguments);
-    std::string line = *waylandSpeaker + ": " + said;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    line += '\n';
-    writeAtOnce(STDERR_FILENO, line.data(), line.size());
+    sayAsOwnLine(*waylandSpeaker, said);
 }
 
 // What stands where a Wayland display's socket should be, when it is no socket.

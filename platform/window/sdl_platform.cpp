@@ -49,12 +49,7 @@ SDL_Surface* makeIcon(const WindowOptions& options) {
 // SDL's own log lines (rare: SDL logs little unless asked) reach stderr as one line of the
 // program's own, "PROGRAM: SDL: ...".
 void sayLogLine(void* program, int, SDL_LogPriority, const char* message) {
-    std::string line = *static_cast<const std::string*>(program) + ": SDL: " + (message != nullptr ? message : "");
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    line += '\n';
-    writeAtOnce(2, line.data(), line.size());
+    sayAsOwnLine(*static_cast<const std::string*>(program), std::string("SDL: ") + (message != nullptr ? message : ""));
 }
 
 }  // namespace
